@@ -1,0 +1,2 @@
+// The companion program agents run as `nalvo`.
+int main() { return 2; }

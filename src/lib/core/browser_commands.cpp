@@ -1,0 +1,16 @@
+// The two browser-window commands: bodies live in the desktop shell, behind AppHandle.
+#include "common/command.hpp"
+
+namespace nalvo {
+
+const CommandEntry open_browser_overlay_entry = {
+    "open_browser_overlay", true, [](CommandContext& context) -> CommandOutcome {
+      std::string url = context.args.text("url");
+      return as_outcome(context.app.open_browser_overlay(url));
+    }};
+
+const CommandEntry close_browser_overlay_entry = {
+    "close_browser_overlay", true,
+    [](CommandContext& context) -> CommandOutcome { return as_outcome(context.app.close_browser_overlay()); }};
+
+}  // namespace nalvo

@@ -1,0 +1,17 @@
+// The single handler of the page's named commands.
+#pragma once
+
+#include <string_view>
+
+#include "common/command.hpp"
+
+namespace nalvo {
+
+// The entry of a command name (exact bytes), or null when the name is unknown.
+const CommandEntry* find_command(std::string_view name);
+
+// Answers the call (now, or from the asynchronous pool) and says yes when the name is known;
+// says no and leaves the call unanswered when it is not, so the shell rejects it itself.
+bool dispatch_command(CommandCall call, AppHandle& app, const StateRegistry& states);
+
+}  // namespace nalvo
