@@ -1,2 +1,4 @@
 // The companion program agents run as `nalvo`.
-int main() { return 2; }
+#include "cli_main.hpp"
+
+int main(int argc, char** argv) { return nalvo::cli::cli_main(argc, argv); }

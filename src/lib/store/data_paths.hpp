@@ -1,0 +1,32 @@
+// The home data folder, its layout and the id rules every path below it passes first.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace nalvo::store {
+
+// Node ids that name files: 1 to 80 bytes, each an ASCII letter, digit, "-" or "_".
+Status check_node_id(std::string_view node_id);
+// Workspace ids: 1 to 64 bytes, each a lower-case ASCII letter, digit or "-".
+Status check_workspace_id(std::string_view workspace_id);
+
+// $USERPROFILE (else $HOME) joined with ".nalvo", created with its parents when nothing is there.
+Result<std::filesystem::path> data_root();
+// data_root()/workspaces, created when missing.
+Result<std::filesystem::path> workspaces_dir();
+// workspaces/WS.json (workspace id checked first).
+Result<std::filesystem::path> workspace_file_path(std::string_view workspace_id);
+
+// notes/WS/NODE.md, html/WS/NODE.html, diagrams/WS/NODE.diagram.json: node id checked first,
+// then the workspace id; the kind's workspace folder is created, the file is not.
+Result<std::filesystem::path> note_path(std::string_view workspace_id, std::string_view node_id);
+Result<std::filesystem::path> html_path(std::string_view workspace_id, std::string_view node_id);
+Result<std::filesystem::path> diagram_path(std::string_view workspace_id, std::string_view node_id);
+
+// memory/WS/NODE: workspace id checked first, then the node id; only .nalvo is created.
+Result<std::filesystem::path> memory_dir(std::string_view workspace_id, std::string_view node_id);
+
+}  // namespace nalvo::store

@@ -1,0 +1,32 @@
+// Whole-file UTF-8 text reads and atomic whole-file writes for the store.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace nalvo::store {
+
+// Whether asking for the path's metadata succeeds; any failure counts as missing.
+bool path_exists(const std::filesystem::path& path);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// The whole file as UTF-8 text; the error is the system's text alone, for the caller to prefix.
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
+// A name beside `path` for the file that will replace it; no watcher filter takes it
+// (leading ".", ending ".tmp").
+std::filesystem::path temporary_sibling(const std::filesystem::path& path);
+
+// Replaces the file whole: writes a hidden ".tmp" file beside it, then renames it over the target,
+// so a crash never leaves a truncated file. The error is the system's text alone.
+Status write_text_file(const std::filesystem::path& path, std::string_view content);
+
+// Deletes one file (never a folder, even an empty one); the error is the system's text alone.
+Status remove_file(const std::filesystem::path& path);
+
+}  // namespace nalvo::store
