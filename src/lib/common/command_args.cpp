@@ -44,8 +44,9 @@ std::optional<std::string> CommandArgs::optional_text(const char* key) const {
 std::uint16_t CommandArgs::u16(const char* key) const {
   const Json* value = member(key);
   if (!value) reject(key, "missing required key " + std::string(key));
-  if (!value->is_number_unsigned() || value->get<std::uint64_t>() > std::numeric_limits<std::uint16_t>::max())
-    reject(key, "expected a whole number from 0 to 65535, found " + describe(*value));
+  const bool in_range = value->is_number_integer() && value->get<std::int64_t>() >= 0 &&
+                        value->get<std::uint64_t>() <= std::numeric_limits<std::uint16_t>::max();
+  if (!in_range) reject(key, "expected a whole number from 0 to 65535, found " + describe(*value));
   return static_cast<std::uint16_t>(value->get<std::uint64_t>());
 }
 

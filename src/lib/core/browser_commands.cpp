@@ -3,6 +3,10 @@
 
 namespace nalvo {
 
+// Declared extern so the command table can reach these constants.
+extern const CommandEntry open_browser_overlay_entry;
+extern const CommandEntry close_browser_overlay_entry;
+
 const CommandEntry open_browser_overlay_entry = {
     "open_browser_overlay", true, [](CommandContext& context) -> CommandOutcome {
       std::string url = context.args.text("url");

@@ -1,0 +1,18 @@
+// Typing a text into terminals as if pasted, then submitting it with a carriage return.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty/pty_state.hpp"
+
+namespace nalvo::pty {
+
+// Writes `text` into every listed terminal that has a session, waits 120 ms with no lock held,
+// then writes a carriage return to every listed terminal that exists then. Answers how many
+// entries of `ids` got the whole text; a terminal that does not read costs at most 2 s.
+std::uint32_t deliver_to_terminals(PtyState& state, const std::vector<std::string>& ids, std::string_view text);
+
+}  // namespace nalvo::pty

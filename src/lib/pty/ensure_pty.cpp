@@ -1,0 +1,134 @@
+// ensure_pty: the session table lookup, the launch, and the hand-over to the output pump.
+#include "pty/ensure_pty.hpp"
+
+#include <cstdlib>
+#include <thread>
+
+#include "common/bridge_token.hpp"
+#include "common/display_path.hpp"
+#include "common/log.hpp"
+#include "platform/pty_shell.hpp"
+#include "pty/launch_command.hpp"
+#include "pty/launch_spacing.hpp"
+#include "pty/output_pump.hpp"
+#include "pty/utf8_lossy.hpp"
+#include "store/home_folder.hpp"
+
+namespace nalvo::pty {
+namespace {
+
+std::string log_tag(const char* name, const std::string& id) { return "[" + std::string(name) + ":" + id + "] "; }
+
+// Step one of ensure_pty: a live session is re-attached; a dead one is dropped.
+std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const EnsurePtyRequest& request) {
+  auto lock = state.lock();
+  if (lock.broken()) return Result<EnsurePtyResult>(fail(broken_table_text));
+  auto found = state.sessions.find(request.id);
+  if (found == state.sessions.end()) return std::nullopt;
+  Result<std::optional<int>> status = found->second.child->try_wait();
+  if (!status || !status.value()) {
+    found->second.workspace_id = request.workspace_id;
+    std::string text = found->second.scrollback->read_text();
+    log_info(log_tag("ensure_pty", request.id) + "reattach\n");
+    return Result<EnsurePtyResult>(EnsurePtyResult{true, std::move(text)});
+  }
+  state.sessions.erase(found);
+  log_info(log_tag("ensure_pty", request.id) + "processo morto — recriando\n");
+  return std::nullopt;
+}
+
+// The command after the claude session choice (when it applies), before trimming.
+std::string initial_command(const EnsurePtyRequest& request) {
+  if (!request.command) return {};
+  const std::string& command = *request.command;
+  if (!is_claude_like(command) || !request.session_id) return command;
+  ClaudeSessionMode mode = choose_claude_session_mode(store::home_folder(), *request.session_id);
+  log_info(log_tag("create_pty", request.id) + "claude sessao " + *request.session_id + " (" +
+           (mode == ClaudeSessionMode::resume ? "resume" : "create") + ")\n");
+  return rewrite_claude_command(command, *request.session_id, mode);
+}
+
+// This process's PATH, or empty when unset or not valid UTF-8.
+std::string own_path() {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string text(path);
+  return utf8_lossy(text) == text ? text : std::string();
+}
+
+platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyRequest& request,
+                                   const std::string& trimmed_command) {
+  platform::PtyCommand command;
+  command.program = platform::user_shell();
+  std::optional<std::string> cli_dir;
+  if (bridge.cli_dir) cli_dir = display_path(*bridge.cli_dir);
+  command.args = shell_arguments(command.program, trimmed_command, cli_dir);
+  if (request.cwd) command.cwd = *request.cwd;
+  else if (const char* profile = std::getenv("USERPROFILE")) command.cwd = profile;
+  command.env.emplace_back("NALVO_NODE_ID", request.id);
+  command.env.emplace_back("NALVO_PORT", std::to_string(bridge.port));
+  command.env.emplace_back("NALVO_TOKEN", derive_terminal_token(bridge.token, request.id));
+  if (cli_dir) command.env.emplace_back("PATH", *cli_dir + ":" + own_path());
+  return command;
+}
+
+Error launch_failure(const std::string& id, std::string message) {
+  log_error(log_tag("create_pty", id) + message + "\n");
+  return fail(std::move(message));
+}
+
+}  // namespace
+
+Json serialize_ensure_pty_result(const EnsurePtyResult& result) {
+  Json record = Json::object();
+  record["reattached"] = result.reattached;
+  record["scrollback"] = result.scrollback;
+  return record;
+}
+
+Result<EnsurePtyResult> ensure_pty(EventSink& app, PtyState& state, const BridgeState& bridge,
+                                   const EnsurePtyRequest& request) {
+  if (auto answered = reattach_if_alive(state, request)) return std::move(*answered);
+  const std::string& id = request.id;
+  log_info(log_tag("create_pty", id) + "iniciando...\n");
+  std::string command = initial_command(request);
+  if (request.command && is_claude_like(*request.command)) claude_launch_spacing().wait_turn();
+
+  auto pair = platform::open_pty_pair(platform::PtySize{24, 80, 0, 0});
+  if (!pair) return launch_failure(id, "Falha ao abrir PTY: " + pair.error());
+  std::string trimmed = trim_blanks(command);
+  if (!trimmed.empty()) log_info(log_tag("create_pty", id) + "comando inicial: " + trimmed + "\n");
+  auto child = (*pair)->spawn(build_command(bridge, request, trimmed));
+  if (!child) return launch_failure(id, "Falha ao iniciar o shell: " + child.error());
+  (*pair)->release_child_side();
+  auto reader = (*pair)->master().clone_reader();
+  if (!reader) return fail("Falha ao clonar reader: " + reader.error());
+  auto writer = (*pair)->master().take_writer();
+  if (!writer) return fail("Falha ao pegar writer: " + writer.error());
+
+  auto ring = std::make_shared<ScrollbackRing>();
+  PtySession session;
+  session.workspace_id = request.workspace_id;
+  session.writer = std::move(writer.value());
+  session.master = (*pair)->take_master();
+  session.child = std::move(child.value());
+  session.scrollback = ring;
+  {
+    auto lock = state.lock();
+    if (lock.broken()) return fail(broken_table_text);
+    state.sessions.insert_or_assign(id, std::move(session));
+  }
+  try {
+    std::thread(run_pty_output_pump, std::ref(app), id, std::move(reader.value()), ring).detach();
+  } catch (const std::system_error& error) {
+    // Without a pump the terminal would show nothing: take the session back out.
+    auto lock = state.lock();
+    auto found = state.sessions.find(id);
+    if (found != state.sessions.end() && found->second.scrollback == ring) state.sessions.erase(found);
+    return fail("Falha ao iniciar leitura do terminal: " + std::string(error.what()));
+  }
+  log_info(log_tag("create_pty", id) + "ok\n");
+  return EnsurePtyResult{false, ""};
+}
+
+}  // namespace nalvo::pty

@@ -1,0 +1,57 @@
+// The terminal session table: one live session per terminal id, behind one mutex.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/pty_pair.hpp"
+#include "pty/broken_mark.hpp"
+#include "pty/scrollback_ring.hpp"
+
+namespace nalvo::pty {
+
+struct PtySession {
+  std::optional<std::string> workspace_id;
+  std::unique_ptr<platform::PtyWriter> writer;
+  std::unique_ptr<platform::PtyMaster> master;
+  std::unique_ptr<platform::PtyChild> child;
+  std::shared_ptr<ScrollbackRing> scrollback;
+
+  PtySession() = default;
+  PtySession(PtySession&&) = default;
+  PtySession& operator=(PtySession&& other) {
+    release();
+    workspace_id = std::move(other.workspace_id);
+    writer = std::move(other.writer);
+    master = std::move(other.master);
+    child = std::move(other.child);
+    scrollback = std::move(other.scrollback);
+    return *this;
+  }
+  ~PtySession() { release(); }
+
+  // Lets go of the writer, the terminal (closing it), the child handle and the ring, in that order.
+  void release() {
+    writer.reset();
+    master.reset();
+    child.reset();
+    scrollback.reset();
+  }
+};
+
+struct PtyState {
+  std::mutex mutex;
+  bool broken = false;  // set when a holder of `mutex` failed while holding it; never cleared
+  std::unordered_map<std::string, PtySession> sessions;
+
+  // The table under its lock; check broken() before using `sessions`.
+  MarkingLock lock() { return MarkingLock(mutex, broken); }
+};
+
+// The answer given when the table was left broken by a failed holder.
+inline constexpr const char* broken_table_text = "Tabela de terminais inutilizável após uma falha interna";
+
+}  // namespace nalvo::pty
