@@ -1,0 +1,51 @@
+// One connection's answer: valid UTF-8 in, one compact reply line out, then a clean close.
+#include "bridge/bridge_connection.hpp"
+
+#include <chrono>
+
+#include "bridge/protocol/bridge_reply.hpp"
+#include "bridge/text_rules.hpp"
+#include "common/log.hpp"
+#include "platform/socket_stream.hpp"
+#include "store/text_files.hpp"
+
+namespace nalvo::bridge {
+namespace {
+
+constexpr std::chrono::milliseconds kReplyTimeout{30'000};
+
+// Closes after the reply without resetting it away: bytes the client sent after its line
+// would otherwise make the close a reset that can overtake the reply.
+void close_after_reply(platform::SocketFd& socket) {
+  platform::discard_pending_input(socket.get(), 1 << 20);
+  socket.reset();
+}
+
+}  // namespace
+
+void serve_request_line(platform::SocketFd socket, std::string line, const BridgeContext& context) {
+  try {
+    if (!store::is_valid_utf8(line)) {
+      log_error(std::string(kConnectionErrorFormat) + "stream did not contain valid UTF-8\n");
+      return;
+    }
+    const std::string reply = reply_line(handle_bridge_request(trim_white_space(line), context));
+    line = std::string();  // the request may be large; its memory is not needed while writing
+    if (Status sent = platform::send_all(socket.get(), reply, kReplyTimeout); !sent) {
+      log_error(std::string(kConnectionErrorFormat) + sent.error() + "\n");
+      return;
+    }
+    close_after_reply(socket);
+  } catch (const std::exception& error) {
+    log_error(std::string(kConnectionErrorFormat) + error.what() + "\n");
+  }
+}
+
+void refuse_request(const platform::SocketFd& socket, const std::string& error) {
+  // The reply is short and nothing was written before it, so it fits the empty send buffer at once.
+  if (Status sent = platform::send_all(socket.get(), reply_line(ErrorReply{error}), std::chrono::milliseconds(0)); !sent)
+    log_error(std::string(kConnectionErrorFormat) + sent.error() + "\n");
+  platform::shutdown_sending(socket.get());
+}
+
+}  // namespace nalvo::bridge

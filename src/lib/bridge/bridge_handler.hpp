@@ -1,0 +1,26 @@
+// The bridge's logic behind one request line: decode, check the token, run the verb.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bridge/graph_state.hpp"
+#include "common/event_sink.hpp"
+#include "common/json.hpp"
+#include "pty/pty_state.hpp"
+
+namespace nalvo::bridge {
+
+// What every request reaches: the page's event channel, the terminals, the launch token, the graph.
+struct BridgeContext {
+  EventSink& events;
+  std::shared_ptr<pty::PtyState> ptys;
+  std::string token;  // the launch's bridge token; never logged
+  std::shared_ptr<GraphState> graph;
+};
+
+// Answers one trimmed request line with a reply object; every failure is an error reply.
+Json handle_bridge_request(std::string_view line, const BridgeContext& context);
+
+}  // namespace nalvo::bridge

@@ -1,0 +1,252 @@
+// The accept thread: accepts, gathers request lines from every waiting connection through one
+// poller, and hands each complete line to the handler pool. No thread waits on a client.
+#include "bridge/bridge_server.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <list>
+#include <thread>
+#include <unordered_map>
+
+#include "bridge/bridge_connection.hpp"
+#include "bridge/handler_pool.hpp"
+#include "common/log.hpp"
+#include "platform/socket_listener.hpp"
+#include "platform/socket_poller.hpp"
+#include "platform/socket_stream.hpp"
+
+namespace nalvo::bridge {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kListenBacklog = 128;
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kMaxReadsPerWake = 16;  // bounded work per connection per wake, for fairness
+constexpr std::chrono::milliseconds kFirstBackoff{10};
+constexpr std::chrono::milliseconds kMaxBackoff{1000};
+
+const char* const kTooLargeText = "requisição grande demais (limite de 16 MiB por linha)";
+
+// A connection whose request line has not been completed yet.
+struct WaitingConnection {
+  platform::SocketFd socket;
+  std::string line;
+  Clock::time_point deadline;
+  bool draining = false;  // refused already: its input is read and dropped until it ends
+};
+
+class EpollBridgeServer final : public BridgeServer {
+ public:
+  EpollBridgeServer(BridgeContext context, BridgeLimits limits, platform::SocketFd listener, std::uint16_t port,
+                    std::unique_ptr<platform::SocketPoller> poller)
+      : context_(std::move(context)),
+        limits_(limits),
+        listener_(std::move(listener)),
+        port_(port),
+        poller_(std::move(poller)),
+        pool_(limits.max_handlers, limits.max_waiting) {}
+
+  ~EpollBridgeServer() override {
+    stopping_ = true;
+    poller_->wake();
+    if (accept_thread_.joinable()) accept_thread_.join();
+  }
+
+  std::uint16_t port() const override { return port_; }
+
+  Status start() {
+    if (Status watched = poller_->watch(listener_.get()); !watched) return watched;
+    try {
+      accept_thread_ = std::thread([this] { run_accept_loop(); });
+    } catch (const std::system_error& error) {
+      return fail(error.code().message());
+    }
+    return {};
+  }
+
+ private:
+  using Waiting = std::list<WaitingConnection>;
+
+  void run_accept_loop() {
+    while (!stopping_) {
+      for (int fd : poller_->wait(next_timeout())) {
+        if (fd == listener_.get()) accept_pending();
+        else if (auto found = by_fd_.find(fd); found != by_fd_.end()) read_from(found->second);
+      }
+      expire_waiting();
+      resume_accepting_when_due();
+    }
+  }
+
+  // How long the poller may sleep: until the oldest deadline or the end of an accept back-off.
+  std::chrono::milliseconds next_timeout() const {
+    auto until = Clock::now() + std::chrono::seconds(1);
+    if (!waiting_.empty()) until = std::min(until, waiting_.front().deadline);
+    if (accept_paused_) until = std::min(until, accept_resume_at_);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) + std::chrono::milliseconds(1);
+    return std::max(left, std::chrono::milliseconds(0));
+  }
+
+  void accept_pending() {
+    for (int i = 0; i < 64; ++i) {
+      platform::AcceptOutcome outcome = platform::accept_connection(listener_);
+      if (outcome.error != 0) {
+        log_error("[bridge] erro de conexão: " + platform::system_error_text(outcome.error) + "\n");
+        back_off_accepting();
+        return;
+      }
+      if (!outcome.socket.valid()) return;
+      accept_failures_ = 0;
+      admit(std::move(outcome.socket));
+    }
+  }
+
+  // Repeated accept failures (out of descriptors, say) would otherwise spin the loop.
+  void back_off_accepting() {
+    ++accept_failures_;
+    auto delay = kFirstBackoff * (1 << std::min(accept_failures_ - 1, 7));
+    accept_resume_at_ = Clock::now() + std::min<std::chrono::milliseconds>(delay, kMaxBackoff);
+    accept_paused_ = true;
+    poller_->pause(listener_.get());
+  }
+
+  void resume_accepting_when_due() {
+    if (!accept_paused_ || Clock::now() < accept_resume_at_) return;
+    accept_paused_ = false;
+    poller_->resume(listener_.get());
+  }
+
+  void admit(platform::SocketFd socket) {
+    if (waiting_.size() >= limits_.max_waiting) {
+      log_error(std::string(kConnectionErrorFormat) + "conexões demais aguardando; a mais antiga foi fechada\n");
+      drop(waiting_.begin());
+    }
+    const int fd = socket.get();
+    if (Status watched = poller_->watch(fd); !watched) {
+      log_error(std::string(kConnectionErrorFormat) + watched.error() + "\n");
+      return;
+    }
+    waiting_.push_back({std::move(socket), std::string(), Clock::now() + limits_.line_timeout, false});
+    by_fd_[fd] = std::prev(waiting_.end());
+    // The line often follows the connection at once: read it now and spare a trip through the poller.
+    read_from(std::prev(waiting_.end()));
+  }
+
+  void drop(Waiting::iterator connection) {
+    poller_->forget(connection->socket.get());
+    by_fd_.erase(connection->socket.get());
+    waiting_.erase(connection);
+  }
+
+  // Reads what has arrived; a line feed, the end of the stream or the size bound ends the wait.
+  void read_from(Waiting::iterator connection) {
+    for (std::size_t reads = 0; reads < kMaxReadsPerWake; ++reads) {
+      if (connection->draining) {
+        char sink[8192];
+        auto outcome = platform::read_some(connection->socket.get(), sink, sizeof sink);
+        if (outcome.status == platform::ReadStatus::data) continue;
+        if (outcome.status != platform::ReadStatus::would_block) drop(connection);
+        return;
+      }
+      std::string& line = connection->line;
+      char buffer[kReadChunk];
+      const std::size_t room = limits_.max_line_bytes + 1 - line.size();
+      auto outcome = platform::read_some(connection->socket.get(), buffer, std::min(sizeof buffer, room));
+      const std::size_t old_size = line.size();
+      if (outcome.bytes > 0) {
+        grow(line, outcome.bytes);
+        line.append(buffer, outcome.bytes);
+      }
+      switch (outcome.status) {
+        case platform::ReadStatus::would_block:
+          return;
+        case platform::ReadStatus::failed:
+          log_error(std::string(kConnectionErrorFormat) + platform::system_error_text(outcome.error) + "\n");
+          drop(connection);
+          return;
+        case platform::ReadStatus::end:
+          hand_over(connection);
+          return;
+        case platform::ReadStatus::data:
+          if (const void* feed = std::memchr(line.data() + old_size, '\n', outcome.bytes)) {
+            line.resize(static_cast<const char*>(feed) - line.data());
+            hand_over(connection);
+            return;
+          }
+          if (line.size() > limits_.max_line_bytes) {
+            refuse_too_large(connection);
+            return;
+          }
+      }
+    }
+  }
+
+  // Grows the buffer by doubling, capped at the bound, so even a maximal line is held once.
+  void grow(std::string& line, std::size_t chunk) const {
+    const std::size_t needed = line.size() + chunk;
+    if (needed <= line.capacity()) return;
+    line.reserve(std::min(std::max(needed, line.capacity() * 2), limits_.max_line_bytes + 1));
+  }
+
+  void refuse_too_large(Waiting::iterator connection) {
+    connection->line = std::string();
+    connection->draining = true;
+    refuse_request(connection->socket, kTooLargeText);
+  }
+
+  void hand_over(Waiting::iterator connection) {
+    platform::SocketFd socket = std::move(connection->socket);
+    std::string line = std::move(connection->line);
+    poller_->forget(socket.get());
+    by_fd_.erase(socket.get());
+    waiting_.erase(connection);
+    auto task = std::make_shared<std::pair<platform::SocketFd, std::string>>(std::move(socket), std::move(line));
+    if (!pool_.submit([this, task] { serve_request_line(std::move(task->first), std::move(task->second), context_); }))
+      log_error(std::string(kConnectionErrorFormat) + "nenhum tratador disponível\n");
+  }
+
+  // Closes connections that did not finish their line in time (oldest first: deadlines follow accept order).
+  void expire_waiting() {
+    const auto now = Clock::now();
+    while (!waiting_.empty() && waiting_.front().deadline <= now) {
+      if (!waiting_.front().draining)
+        log_error(std::string(kConnectionErrorFormat) + "tempo esgotado aguardando a requisição\n");
+      drop(waiting_.begin());
+    }
+  }
+
+  const BridgeContext context_;
+  const BridgeLimits limits_;
+  platform::SocketFd listener_;
+  const std::uint16_t port_;
+  std::unique_ptr<platform::SocketPoller> poller_;
+  Waiting waiting_;
+  std::unordered_map<int, Waiting::iterator> by_fd_;
+  int accept_failures_ = 0;
+  bool accept_paused_ = false;
+  Clock::time_point accept_resume_at_;
+  std::atomic<bool> stopping_{false};
+  HandlerPool pool_;  // after everything its tasks use, so it is joined first
+  std::thread accept_thread_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<BridgeServer>> start_bridge(EventSink& events, std::shared_ptr<pty::PtyState> ptys,
+                                                   std::string token, std::shared_ptr<GraphState> graph,
+                                                   BridgeLimits limits) {
+  auto listener = platform::listen_loopback(kListenBacklog);
+  if (!listener) return std::move(listener).take_error();
+  auto port = platform::local_port(*listener);
+  if (!port) return std::move(port).take_error();
+  auto poller = platform::SocketPoller::create();
+  if (!poller) return std::move(poller).take_error();
+  auto server = std::make_unique<EpollBridgeServer>(BridgeContext{events, std::move(ptys), std::move(token), std::move(graph)},
+                                                    limits, std::move(*listener), *port, std::move(*poller));
+  if (Status started = server->start(); !started) return std::move(started).take_error();
+  return std::unique_ptr<BridgeServer>(std::move(server));
+}
+
+}  // namespace nalvo::bridge

@@ -1,0 +1,186 @@
+// The bridge server over real loopback sockets: framing, bounds and clients that misbehave.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <future>
+#include <thread>
+
+#include "bridge/bridge_server.hpp"
+#include "bridge_fixture.hpp"
+#include "platform/socket_stream.hpp"
+
+namespace nalvo::bridge::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::SocketFd;
+
+constexpr auto kWait = 10s;
+
+class ServerTest : public BridgeFixture, public ::testing::Test {
+ protected:
+  void start(BridgeLimits limits = {}) {
+    auto started = start_bridge(sink, ptys, kBridgeToken, graph, limits);
+    ASSERT_TRUE(started) << started.error();
+    server = std::move(*started);
+  }
+
+  SocketFd connect() {
+    auto socket = platform::connect_loopback(server->port());
+    if (!socket) ADD_FAILURE() << socket.error();
+    return std::move(*socket);
+  }
+
+  // Sends `bytes`, optionally ends the sending side, and reads everything until the server closes.
+  std::string exchange(const std::string& bytes, bool half_close = true) {
+    SocketFd socket = connect();
+    EXPECT_TRUE(platform::send_all(socket.get(), bytes, kWait));
+    if (half_close) platform::shutdown_sending(socket.get());
+    auto reply = platform::read_to_end(socket.get(), kWait);
+    EXPECT_TRUE(reply) << reply.error();
+    return reply ? *reply : std::string();
+  }
+
+  std::unique_ptr<BridgeServer> server;
+};
+
+const std::string kListReply =
+    R"({"browsers":[],"connections":[{"id":"term-b","label":"B"}],"diagrams":[],"htmls":[],"notes":[],"ok":true,"self":{"id":"term-a","label":"A"}})"
+    "\n";
+
+TEST_F(ServerTest, FramingOfOneRequestLine) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
+  start();
+  ASSERT_NE(server->port(), 0);
+  const std::string line = request_line("term-a", "list");
+  struct Case {
+    const char* what;
+    std::string sent;
+    bool half_close;
+  };
+  const Case cases[] = {
+      {"line feed, connection left open", line + "\n", false},
+      {"no line feed, then half-close", line, true},
+      {"blanks and a carriage return around the line", " \t" + line + " \r\n", false},
+      {"two lines: only the first is answered", line + "\n" + request_line("term-b", "list") + "\n", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exchange(c.sent, c.half_close), kListReply) << c.what;
+}
+
+TEST_F(ServerTest, EmptyAndBrokenLines) {
+  start();
+  EXPECT_EQ(exchange(""), std::string(R"({"error":"json inválido: EOF while parsing a value at line 1 column 0","ok":false})") + "\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(exchange("{\"token\":\"\xff\xfe\"}\n"), "");
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("[bridge] erro ao tratar conexão: stream did not contain valid UTF-8\n"), std::string::npos)
+      << logged;
+}
+
+TEST_F(ServerTest, IdleClientsDoNotHoldUpOthers) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
+  start();
+  std::vector<SocketFd> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(connect());
+    if (i % 2 == 0) {
+      ASSERT_TRUE(platform::send_all(idle.back().get(), "{\"token\":", kWait));
+    }
+  }
+  std::vector<std::thread> clients;
+  std::vector<std::string> replies(8);
+  for (size_t i = 0; i < replies.size(); ++i)
+    clients.emplace_back([&, i] { replies[i] = exchange(request_line("term-a", "list") + "\n", false); });
+  for (auto& client : clients) client.join();
+  for (const std::string& reply : replies) EXPECT_EQ(reply, kListReply);
+}
+
+TEST_F(ServerTest, ABlockedRequestDoesNotHoldUpTheNextOne) {
+  start();
+  std::promise<void> locked, release;
+  std::thread holder([&] {
+    graph->with_lock([&](GraphFields&) {
+      locked.set_value();
+      release.get_future().wait();
+    });
+  });
+  locked.get_future().wait();
+  SocketFd blocked = connect();
+  ASSERT_TRUE(platform::send_all(blocked.get(), request_line("term-a", "list") + "\n", kWait));
+  // Answered while the first request still waits for the graph.
+  EXPECT_EQ(exchange("nope\n", false).rfind("{\"error\":\"json inválido: ", 0), 0u);
+  release.set_value();
+  holder.join();
+  auto reply = platform::read_to_end(blocked.get(), kWait);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(reply->rfind("{\"browsers\":[]", 0), 0u) << *reply;
+}
+
+TEST_F(ServerTest, ASlowClientIsClosedAfterTheLineTimeout) {
+  BridgeLimits limits;
+  limits.line_timeout = 200ms;
+  start(limits);
+  SocketFd slow = connect();
+  ASSERT_TRUE(platform::send_all(slow.get(), "{\"tok", kWait));
+  auto reply = platform::read_to_end(slow.get(), kWait);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, "");
+}
+
+TEST_F(ServerTest, BeyondTheWaitingBoundTheOldestIsClosed) {
+  BridgeLimits limits;
+  limits.max_waiting = 4;
+  start(limits);
+  std::vector<SocketFd> waiting;
+  for (int i = 0; i < 4; ++i) waiting.push_back(connect());
+  // Each later arrival pushes the oldest out; the fifth makes room by closing the first.
+  std::string fresh = exchange(request_line("term-a", "list") + "\n", false);
+  EXPECT_EQ(fresh.rfind("{\"browsers\":[]", 0), 0u) << fresh;
+  auto first = platform::read_to_end(waiting.front().get(), kWait);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(*first, "");
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
+  start();
+  const long before = peak_rss_kib();
+  SocketFd socket = connect();
+  // 64 MiB with no line feed, streamed from one small chunk.
+  std::thread writer([&] {
+    const std::string chunk(64 * 1024, 'x');
+    for (int i = 0; i < 1024; ++i)
+      if (!platform::send_all(socket.get(), chunk, kWait)) break;
+    platform::shutdown_sending(socket.get());
+  });
+  auto reply = platform::read_to_end(socket.get(), kWait);
+  writer.join();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, std::string(R"j({"error":"requisição grande demais (limite de 16 MiB por linha)","ok":false})j") + "\n");
+  // The server keeps at most one bounded buffer, never the whole stream.
+  EXPECT_LT(peak_rss_kib() - before, 40 * 1024);
+
+  // A line of exactly the bound is still read and answered (here: as bad JSON).
+  std::string at_bound(16 * 1024 * 1024, ' ');
+  at_bound.back() = 'x';
+  std::string answered = exchange(at_bound + "\n", false);
+  EXPECT_EQ(answered.rfind("{\"error\":\"json inválido: ", 0), 0u) << answered.substr(0, 200);
+}
+
+TEST_F(ServerTest, StoppingJoinsWithClientsStillWaiting) {
+  start();
+  SocketFd idle = connect();
+  server.reset();
+  // Closed or reset, depending on whether it was accepted yet; never left hanging.
+  auto reply = platform::read_to_end(idle.get(), kWait);
+  if (reply) EXPECT_EQ(*reply, "");
+  else EXPECT_NE(reply.error(), platform::system_error_text(ETIMEDOUT));
+}
+
+}  // namespace
+}  // namespace nalvo::bridge::testing
