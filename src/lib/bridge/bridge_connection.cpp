@@ -25,7 +25,7 @@ void close_after_reply(platform::SocketFd& socket) {
 
 void serve_request_line(platform::SocketFd socket, std::string line, const BridgeContext& context) {
   try {
-    if (!store::is_valid_utf8(line)) {
+    if (!is_valid_utf8(line)) {
       log_error(std::string(kConnectionErrorFormat) + "stream did not contain valid UTF-8\n");
       return;
     }

@@ -39,42 +39,12 @@ void keep_permissions(const fs::path& target, const fs::path& replacement) {
   fs::permissions(replacement, status.permissions(), fs::perm_options::replace, error);
 }
 
-// Length of the UTF-8 sequence starting with `lead`, or 0 when it cannot start one.
-int sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 bool path_exists(const fs::path& path) {
   std::error_code error;
   fs::file_status status = fs::status(path, error);
   return !error && fs::exists(status);
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t index = 0;
-  while (index < text.size()) {
-    const unsigned char lead = bytes[index];
-    const int length = sequence_length(lead);
-    if (length == 0 || index + length > text.size()) return false;
-    for (int i = 1; i < length; ++i)
-      if ((bytes[index + i] & 0xC0) != 0x80) return false;
-    if (length >= 3) {
-      const unsigned char second = bytes[index + 1];
-      if (lead == 0xE0 && second < 0xA0) return false;  // overlong
-      if (lead == 0xED && second > 0x9F) return false;  // surrogate
-      if (lead == 0xF0 && second < 0x90) return false;  // overlong
-      if (lead == 0xF4 && second > 0x8F) return false;  // above U+10FFFF
-    }
-    index += length;
-  }
-  return true;
 }
 
 Result<std::string> read_text_file(const fs::path& path) {

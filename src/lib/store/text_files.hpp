@@ -6,14 +6,12 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "common/utf8.hpp"
 
 namespace nalvo::store {
 
 // Whether asking for the path's metadata succeeds; any failure counts as missing.
 bool path_exists(const std::filesystem::path& path);
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text);
 
 // The whole file as UTF-8 text; the error is the system's text alone, for the caller to prefix.
 Result<std::string> read_text_file(const std::filesystem::path& path);

@@ -8,7 +8,7 @@
 namespace nalvo::watch {
 
 std::optional<std::string> utf8_name(const std::filesystem::path& name) {
-  if (name.empty() || !store::is_valid_utf8(name.native())) return std::nullopt;
+  if (name.empty() || !is_valid_utf8(name.native())) return std::nullopt;
   return name.native();
 }
 

@@ -7,13 +7,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "bridge/protocol/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace nalvo::bridge {
 
 namespace {
 
-using detail::is_valid_utf8;
 
 struct SerializeFailure {};
 

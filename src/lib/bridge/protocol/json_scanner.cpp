@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bridge/protocol/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace nalvo::bridge::detail {
 

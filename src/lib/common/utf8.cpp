@@ -1,10 +1,10 @@
 // UTF-8 well-formedness check.
-#include "bridge/protocol/utf8.hpp"
+#include "common/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace nalvo::bridge::detail {
+namespace nalvo {
 
 // Walks the text one sequence at a time, checking lead, continuations and range.
 bool is_valid_utf8(std::string_view text) {
@@ -27,4 +27,4 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace nalvo::bridge::detail
+}  // namespace nalvo
