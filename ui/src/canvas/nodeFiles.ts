@@ -1,0 +1,48 @@
+// Writes the files of note, diagram and HTML nodes: at once on creation, 400 ms after an edit.
+import { invoke } from '../shell/shell';
+
+export type FileKind = 'note' | 'diagram' | 'html';
+
+export const NODE_FILE_DELAY_MS = 400;
+
+/** The file text of a node's content: diagrams as 2-space JSON, the rest as they are. */
+export function fileText(kind: FileKind, content: unknown): string {
+  return kind === 'diagram' ? JSON.stringify(content, null, 2) : String(content ?? '');
+}
+
+function send(kind: FileKind, workspaceId: string, nodeId: string, content: string): void {
+  invoke(`write_${kind}`, { workspaceId, nodeId, content }).catch((error) => {
+    console.error(`Erro write_${kind}[${nodeId}]:`, error);
+  });
+}
+
+/** One pending write per node; flushing sends every pending write at once. */
+export class NodeFileWriter {
+  private pending = new Map<string, { timer: ReturnType<typeof setTimeout>; kind: FileKind; workspaceId: string; content: string }>();
+
+  writeNow(kind: FileKind, workspaceId: string | null, nodeId: string, content: unknown): void {
+    if (workspaceId === null) return;
+    send(kind, workspaceId, nodeId, fileText(kind, content));
+  }
+
+  schedule(kind: FileKind, workspaceId: string | null, nodeId: string, content: unknown): void {
+    if (workspaceId === null) return;
+    const key = `${kind}:${nodeId}`;
+    const earlier = this.pending.get(key);
+    if (earlier) clearTimeout(earlier.timer);
+    const text = fileText(kind, content);
+    const timer = setTimeout(() => {
+      this.pending.delete(key);
+      send(kind, workspaceId, nodeId, text);
+    }, NODE_FILE_DELAY_MS);
+    this.pending.set(key, { timer, kind, workspaceId, content: text });
+  }
+
+  flushAll(): void {
+    for (const [key, entry] of this.pending) {
+      clearTimeout(entry.timer);
+      send(entry.kind, entry.workspaceId, key.slice(entry.kind.length + 1), entry.content);
+    }
+    this.pending.clear();
+  }
+}

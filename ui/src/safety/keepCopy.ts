@@ -1,0 +1,9 @@
+// Keeps a copy of a file the page could not validate, beside it, before anything is saved over it.
+import { invoke } from '../shell/shell';
+
+/** Copies the text to "<relPath>.invalid-<time>" under the data folder; resolves to the copy's path. */
+export async function keepInvalidCopy(relPath: string, content: string, now: number = Date.now()): Promise<string> {
+  const copyPath = `${relPath}.invalid-${now}`;
+  await invoke('write_agent_file', { relPath: copyPath, content });
+  return copyPath;
+}

@@ -1,0 +1,113 @@
+// The one owner of a terminal's emulator: the xterm instance, its fit add-on and every listener, released together.
+import { Terminal } from '@xterm/xterm';
+import { FitAddon } from '@xterm/addon-fit';
+import '@xterm/xterm/css/xterm.css';
+import { clipboard } from '../shell/shell';
+import { terminalKeyAction } from './terminalKeys';
+import type { SessionView } from './terminalBinding';
+
+export const TERMINAL_FONT_FAMILY = '"Cascadia Code", "Consolas", "JetBrains Mono", monospace';
+
+export interface TerminalViewHandlers {
+  /** Every keystroke and paste, as the emulator produces it. */
+  onInput(data: string): void;
+  /** The view's rows and columns after its element changed size. */
+  onResize(rows: number, cols: number): void;
+}
+
+export class TerminalView implements SessionView {
+  private readonly terminal: Terminal;
+  private readonly fitAddon = new FitAddon();
+  private readonly releases: Array<() => void> = [];
+  private disposed = false;
+
+  constructor(element: HTMLElement, handlers: TerminalViewHandlers) {
+    this.terminal = new Terminal({
+      cursorBlink: true,
+      fontFamily: TERMINAL_FONT_FAMILY,
+      fontSize: 13,
+      theme: {
+        background: '#1e1e1e',
+        foreground: '#e5e5e5',
+        cursor: '#0ea5a4',
+        cursorAccent: '#0a0a0a',
+        selectionBackground: '#134e4a',
+      },
+    });
+    this.terminal.loadAddon(this.fitAddon);
+    this.terminal.open(element);
+    this.fit();
+    this.terminal.attachCustomKeyEventHandler((event) => this.handleKey(event));
+
+    // The clipboard shortcut pastes; the browser's own paste would paste a second time.
+    const cancelPaste = (event: Event) => {
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    element.addEventListener('paste', cancelPaste, true);
+
+    const input = this.terminal.onData((data) => handlers.onInput(data));
+
+    const observer = new ResizeObserver(() => {
+      if (this.disposed) return;
+      this.fit();
+      handlers.onResize(this.rows, this.cols);
+    });
+    observer.observe(element);
+
+    this.releases.push(
+      () => observer.disconnect(),
+      () => element.removeEventListener('paste', cancelPaste, true),
+      () => input.dispose(),
+    );
+  }
+
+  get rows(): number {
+    return this.terminal.rows;
+  }
+
+  get cols(): number {
+    return this.terminal.cols;
+  }
+
+  write(data: string): void {
+    if (!this.disposed) this.terminal.write(data);
+  }
+
+  /** Stops the size watcher and the listeners, then disposes the emulator and its add-on. */
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    for (const release of this.releases) release();
+    this.terminal.dispose();
+  }
+
+  private fit(): void {
+    try {
+      this.fitAddon.fit();
+    } catch {
+      // A hidden or zero-sized element cannot be measured; the next size change fits again.
+    }
+  }
+
+  private handleKey(event: KeyboardEvent): boolean {
+    const selection = this.terminal.hasSelection() ? this.terminal.getSelection() : '';
+    const action = terminalKeyAction(event, selection !== '');
+    // Refused here, the key is neither sent nor cancelled, so it bubbles up to the canvas's handler.
+    if (action === 'canvas') return false;
+    if (action === 'paste') {
+      clipboard
+        .readText()
+        .then((text) => {
+          if (text && !this.disposed) this.terminal.paste(text);
+        })
+        .catch((error) => console.error('Erro ao colar:', error));
+      return false;
+    }
+    if (action === 'copy') {
+      clipboard.writeText(selection).catch((error) => console.error('Erro ao copiar:', error));
+      return false;
+    }
+    return true;
+  }
+}

@@ -1,0 +1,97 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
+import { bindTerminalSession, writePty, type SessionTarget } from './terminalBinding';
+
+class RecordingView {
+  written: string[] = [];
+  rows = 30;
+  cols = 100;
+  write(data: string) {
+    this.written.push(data);
+  }
+}
+
+const target: SessionTarget = { id: 'terminal-a', workspaceId: 'ws-1', cwd: '/tmp', command: 'claude', sessionId: 'S' };
+
+describe('bindTerminalSession', () => {
+  let shell: FakeShell;
+  let view: RecordingView;
+  let output: string[];
+
+  beforeEach(() => {
+    shell = installFakeShell();
+    view = new RecordingView();
+    output = [];
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it('should listen first, then ensure the session, show its scrollback and send the size', async () => {
+    shell.override('ensure_pty', () => ({ reattached: true, scrollback: 'old output' }));
+    bindTerminalSession(view, target, (data) => output.push(data));
+    await settle();
+    expect(shell.calls.map((call) => call.name)).toEqual(['ensure_pty', 'resize_pty']);
+    expect(shell.callsOf('ensure_pty')[0].args).toEqual({ id: 'terminal-a', workspaceId: 'ws-1', cwd: '/tmp', command: 'claude', sessionId: 'S' });
+    expect(shell.callsOf('resize_pty')[0].args).toEqual({ id: 'terminal-a', rows: 30, cols: 100 });
+    shell.emit('pty-output', { id: 'terminal-a', data: 'new' });
+    shell.emit('pty-output', { id: 'terminal-b', data: 'not mine' });
+    expect(view.written).toEqual(['old output', 'new']);
+    expect(output).toEqual(['new']);
+  });
+
+  it('should write nothing for an empty scrollback of a new session', async () => {
+    shell.override('ensure_pty', () => ({ reattached: false, scrollback: '' }));
+    bindTerminalSession(view, target, () => undefined);
+    await settle();
+    expect(view.written).toEqual([]);
+  });
+
+  it('should print the start failure in the view and send no resize', async () => {
+    shell.override('ensure_pty', () => {
+      throw 'Falha ao iniciar o shell: sem permissão';
+    });
+    bindTerminalSession(view, target, () => undefined);
+    await settle();
+    expect(view.written).toEqual(['\r\n[erro ao iniciar shell terminal-a: Falha ao iniciar o shell: sem permissão]\r\n\r\n']);
+    expect(shell.callsOf('resize_pty')).toEqual([]);
+  });
+
+  it('should stop taking output once undone, even when undone before listening started', async () => {
+    shell.override('ensure_pty', () => ({ reattached: false, scrollback: '' }));
+    const undo = bindTerminalSession(view, target, (data) => output.push(data));
+    undo();
+    await settle();
+    shell.emit('pty-output', { id: 'terminal-a', data: 'late' });
+    expect(view.written).toEqual([]);
+    expect(shell.callsOf('ensure_pty')).toEqual([]);
+  });
+
+  it('should ignore an ensure_pty answer that arrives after the undo', async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    shell.override('ensure_pty', () => new Promise((resolve) => (answer = resolve)));
+    const undo = bindTerminalSession(view, target, () => undefined);
+    await settle();
+    undo();
+    answer({ reattached: true, scrollback: 'stale' });
+    await settle();
+    expect(view.written).toEqual([]);
+    expect(shell.callsOf('resize_pty')).toEqual([]);
+  });
+});
+
+describe('writePty', () => {
+  it('should send pieces in order without waiting and log a failure with the id', async () => {
+    const shell = installFakeShell();
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    shell.override('write_pty', (args) => {
+      if (args.data === 'b') throw "Terminal 'x' não encontrado";
+      return null;
+    });
+    writePty('x', 'a');
+    writePty('x', 'b');
+    await settle();
+    expect(shell.callsOf('write_pty').map((call) => call.args?.data)).toEqual(['a', 'b']);
+    expect(logged).toHaveBeenCalledWith('Erro write_pty[x]:', "Terminal 'x' não encontrado");
+    logged.mockRestore();
+  });
+});

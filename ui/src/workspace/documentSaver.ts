@@ -1,0 +1,64 @@
+// Debounced writes of one workspace file, guarded so that a file the page could not read is never lost.
+import { invoke } from '../shell/shell';
+import { serializeDocument, type DocumentState } from './workspaceDocument';
+
+export const SAVE_DELAY_MS = 500;
+
+/**
+ * Keeps one pending text and writes it 500 ms after the last change, or at once on flush.
+ * `ready` settles before the first write: it resolves to false when writing must be refused
+ * (the file on disk could be neither read nor preserved).
+ */
+export class DocumentSaver {
+  private pending: string | null = null;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private refused = false;
+
+  constructor(
+    private readonly workspaceId: string,
+    private ready: Promise<boolean> = Promise.resolve(true),
+  ) {}
+
+  private get tag(): string {
+    return `[useWorkspace:${this.workspaceId}]`;
+  }
+
+  /** Sets the gate that must pass before the first write. */
+  guard(ready: Promise<boolean>): void {
+    this.ready = ready;
+  }
+
+  save(state: DocumentState): void {
+    this.pending = serializeDocument(state);
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.writePending('falha ao salvar:');
+    }, SAVE_DELAY_MS);
+  }
+
+  /** Cancels the timer and writes a pending text now. */
+  flush(): void {
+    if (this.timer !== null) {
+      clearTimeout(this.timer);
+      this.timer = null;
+    }
+    this.writePending('falha ao salvar (flush):');
+  }
+
+  private writePending(failureText: string): void {
+    const content = this.pending;
+    this.pending = null;
+    if (content === null) return;
+    void this.ready.then((allowed) => {
+      if (!allowed) {
+        if (!this.refused) console.error(`${this.tag} arquivo ilegível no disco; alterações não serão gravadas sobre ele`);
+        this.refused = true;
+        return;
+      }
+      invoke('write_workspace', { id: this.workspaceId, content }).catch((error) => {
+        console.error(`${this.tag} ${failureText}`, error);
+      });
+    });
+  }
+}

@@ -1,0 +1,39 @@
+// The page hook that reads one workspace file and saves it, debounced, while the user works.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { DocumentSaver } from './documentSaver';
+import { loadWorkspace } from './loadWorkspace';
+import { emptyDocumentState, type DocumentState } from './workspaceDocument';
+
+export interface WorkspaceHandle {
+  loaded: boolean;
+  initial: DocumentState;
+  save(state: DocumentState): void;
+}
+
+export function useWorkspace(id: string): WorkspaceHandle {
+  const [loaded, setLoaded] = useState(false);
+  const [initial, setInitial] = useState<DocumentState>(emptyDocumentState);
+  const saver = useRef<DocumentSaver | null>(null);
+  if (saver.current === null) saver.current = new DocumentSaver(id);
+
+  useEffect(() => {
+    let cancelled = false;
+    void loadWorkspace(id).then((result) => {
+      if (cancelled) return;
+      saver.current!.guard(result.writable);
+      setInitial(result.state);
+      setLoaded(true);
+    });
+    // Closing the window unmounts nothing, so the pending text is written when the page goes away too.
+    const flushOnExit = () => saver.current!.flush();
+    window.addEventListener('pagehide', flushOnExit);
+    return () => {
+      cancelled = true;
+      window.removeEventListener('pagehide', flushOnExit);
+      saver.current!.flush();
+    };
+  }, [id]);
+
+  const save = useCallback((state: DocumentState) => saver.current!.save(state), []);
+  return { loaded, initial, save };
+}
