@@ -1,0 +1,238 @@
+// Starts the real desktop program under Xvfb with a temporary HOME and drives it over DevTools.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const DEVTOOLS_URL = 'http://127.0.0.1:9333';
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const REPO = path.resolve(HERE, '..', '..');
+
+export function buildDir() {
+  return path.resolve(process.env.NALVO_E2E_BUILD_DIR || path.join(REPO, 'build'));
+}
+
+export function appPath() {
+  return path.join(buildDir(), 'bin', 'nalvo');
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// `promise`, or null once `ms` pass; the timer never keeps the test process alive.
+function within(promise, ms) {
+  let timer;
+  const expired = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), ms);
+  });
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+}
+
+// Polls `probe` until it answers something truthy; throws with `what` after `timeout` ms.
+export async function waitFor(probe, what, timeout = 20000, every = 100) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last}` : ''}`);
+    await sleep(every);
+  }
+}
+
+async function devtoolsAnswers() {
+  try {
+    const response = await fetch(`${DEVTOOLS_URL}/json/version`);
+    return response.ok;
+  } catch {
+    return false;
+  }
+}
+
+// A HOME of its own, with a fake xdg-open that records what the program hands to the system.
+export function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'nalvo-e2e-'));
+  const bin = path.join(home, 'fake-bin');
+  fs.mkdirSync(bin);
+  const opener = path.join(bin, 'xdg-open');
+  fs.writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$*" >> "${path.join(home, 'opened.txt')}"\n`);
+  fs.chmodSync(opener, 0o755);
+  return home;
+}
+
+function environmentFor(home) {
+  const env = { ...process.env, HOME: home, PATH: `${path.join(home, 'fake-bin')}:${process.env.PATH}` };
+  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'USERPROFILE', 'DISPLAY', 'WAYLAND_DISPLAY'])
+    delete env[name];
+  return env;
+}
+
+// Runs the program under `xvfb-run -a`; the display it got and its X authority go to `displayFile`.
+function launch(home, displayFile) {
+  const child = spawn(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1600x1000x24', 'sh', '-c', 'printf "%s\\n%s" "$DISPLAY" "$XAUTHORITY" > "$1"; exec "$2"', 'sh', displayFile, appPath()],
+    { env: environmentFor(home), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  const run = { child, stdout: '', stderr: '', exited: null };
+  child.stdout.on('data', (chunk) => (run.stdout += chunk));
+  child.stderr.on('data', (chunk) => (run.stderr += chunk));
+  run.done = new Promise((resolve) => child.on('exit', (code, signal) => resolve((run.exited = { code, signal }))));
+  return run;
+}
+
+// One program at a time on this machine (the DevTools port and the single-instance name are fixed):
+// test processes take a lock folder holding the owner's pid; a dead owner's lock is taken over.
+const LOCK = path.join(os.tmpdir(), 'nalvo-e2e.lock');
+
+function ownerAlive() {
+  try {
+    process.kill(Number(fs.readFileSync(path.join(LOCK, 'pid'), 'utf8')), 0);
+    return true;
+  } catch (error) {
+    return error.code === 'EPERM';
+  }
+}
+
+async function takeLock() {
+  await waitFor(() => {
+    try {
+      fs.mkdirSync(LOCK);
+      fs.writeFileSync(path.join(LOCK, 'pid'), String(process.pid));
+      return true;
+    } catch (error) {
+      if (error.code !== 'EEXIST') throw error;
+      if (!ownerAlive()) fs.rmSync(LOCK, { recursive: true, force: true });
+      return false;
+    }
+  }, 'the end-to-end lock', 600000, 250);
+}
+
+function releaseLock() {
+  try {
+    if (fs.readFileSync(path.join(LOCK, 'pid'), 'utf8') === String(process.pid)) fs.rmSync(LOCK, { recursive: true, force: true });
+  } catch {}
+}
+
+export class App {
+  constructor(home, run, displayFile) {
+    this.home = home;
+    this.run = run;
+    this.displayFile = displayFile;
+    this.browser = null;
+  }
+
+  get stdout() {
+    return this.run.stdout;
+  }
+  get stderr() {
+    return this.run.stderr;
+  }
+  // {display, authority} of the program's Xvfb server.
+  get x11() {
+    const [display, authority] = fs.readFileSync(this.displayFile, 'utf8').split('\n');
+    return { display, authority };
+  }
+
+  // Waits for a line of standard output matching `pattern`; answers the match.
+  waitForOutput(pattern, timeout = 20000) {
+    return waitFor(() => this.run.stdout.match(pattern), `output ${pattern}`, timeout);
+  }
+
+  // The main window's page, once the shell API is installed in it.
+  async mainPage() {
+    const page = await waitFor(async () => {
+      const pages = await this.browser.pages();
+      return pages.find((candidate) => candidate.url().startsWith('nalvo://localhost/'));
+    }, 'the main page');
+    await page.waitForFunction(() => typeof window.__NALVO_SHELL__ === 'object', { timeout: 20000 });
+    return page;
+  }
+
+  // Pages of the engine whose address starts with `prefix`.
+  async pagesAt(prefix) {
+    const pages = await this.browser.pages();
+    return pages.filter((candidate) => candidate.url().startsWith(prefix));
+  }
+
+  // Calls a named command in the main page; answers {ok, value} so rejections can be compared.
+  async invoke(name, args) {
+    const page = await this.mainPage();
+    return page.evaluate(
+      (name, args) =>
+        window.__NALVO_SHELL__.invoke(name, args).then(
+          (value) => ({ ok: true, value }),
+          (error) => ({ ok: false, value: error }),
+        ),
+      name,
+      args,
+    );
+  }
+
+  async stop() {
+    if (this.browser) await this.browser.disconnect().catch(() => {});
+    if (!this.run.exited) {
+      try {
+        process.kill(-this.run.child.pid, 'SIGTERM');
+      } catch {}
+      const ended = await within(this.run.done, 10000);
+      if (!ended) {
+        try {
+          process.kill(-this.run.child.pid, 'SIGKILL');
+        } catch {}
+        await this.run.done;
+      }
+    }
+    await waitFor(async () => !(await devtoolsAnswers()), 'the DevTools port to close', 20000);
+    releaseLock();
+  }
+}
+
+// Starts the program with a fresh HOME (or the given one) and connects to its DevTools endpoint.
+export async function startApp({ home = makeHome() } = {}) {
+  if (!fs.existsSync(appPath())) throw new Error(`the desktop program is not built: ${appPath()}`);
+  await takeLock();
+  await waitFor(async () => !(await devtoolsAnswers()), 'another program to free port 9333', 180000);
+  const displayFile = path.join(home, '.display');
+  const app = new App(home, launch(home, displayFile), displayFile);
+  try {
+    await waitFor(async () => {
+      if (app.run.exited) throw new Error(`the program exited early: ${JSON.stringify(app.run.exited)}\n${app.stderr}`);
+      return devtoolsAnswers();
+    }, 'the DevTools endpoint', 60000);
+    app.browser = await puppeteer.connect({ browserURL: DEVTOOLS_URL, defaultViewport: null });
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+  return app;
+}
+
+// Runs one more launch of the program with `home` and answers its exit status and output.
+export async function launchAgain(home) {
+  const run = launch(home, path.join(home, '.display-again'));
+  const exited = await within(run.done, 60000);
+  if (!exited) {
+    process.kill(-run.child.pid, 'SIGKILL');
+    throw new Error('the second launch did not exit');
+  }
+  return { ...exited, stdout: run.stdout, stderr: run.stderr };
+}
+
+// Asks the window titled `title` on `display` to close, as its close button does (WM_DELETE_WINDOW).
+export function closeWindow({ display, authority }, title) {
+  const result = spawnSync('python3', [path.join(HERE, 'x11_close.py'), display, title], {
+    encoding: 'utf8',
+    env: { ...process.env, XAUTHORITY: authority },
+  });
+  if (result.status !== 0) throw new Error(`closing "${title}" failed: ${result.stderr}${result.error || ''}`);
+}
+
+export function removeHome(home) {
+  fs.rmSync(home, { recursive: true, force: true });
+}

@@ -1,0 +1,85 @@
+// Start-up: the setup sequence's effects, the DevTools endpoint on loopback, and the single instance.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { launchAgain, removeHome, startApp, waitFor } from '../lib/app.mjs';
+
+let app;
+
+before(async () => {
+  app = await startApp();
+  await app.mainPage();
+});
+
+after(async () => {
+  if (app) {
+    await app.stop();
+    removeHome(app.home);
+  }
+});
+
+// Local addresses listening on `port`, read from the kernel's table ("0100007F" is 127.0.0.1).
+function listeners(port) {
+  const wanted = port.toString(16).toUpperCase().padStart(4, '0');
+  return fs
+    .readFileSync('/proc/net/tcp', 'utf8')
+    .split('\n')
+    .slice(1)
+    .map((line) => line.trim().split(/\s+/))
+    .filter((fields) => fields.length > 3 && fields[3] === '0A' && fields[1].endsWith(`:${wanted}`))
+    .map((fields) => fields[1].split(':')[0]);
+}
+
+describe('the setup sequence', () => {
+  it('installs the skill and the companion', async () => {
+    await app.waitForOutput(/\[bridge\] CLI copiado pra .*\n/);
+    const skill = path.join(app.home, '.claude', 'skills', 'nalvo', 'SKILL.md');
+    const companion = path.join(app.home, '.nalvo', 'bin', 'nalvo');
+    assert.ok(fs.readFileSync(skill, 'utf8').length > 0);
+    assert.ok(fs.statSync(companion).mode & 0o100, 'the companion is executable');
+    assert.match(app.stdout, new RegExp(`\\[skill\\] instalada em ${skill}\\n`));
+    assert.match(app.stdout, new RegExp(`\\[bridge\\] CLI copiado pra ${companion}\\n`));
+  });
+
+  it('starts the bridge on the port it prints', async () => {
+    const [, port] = await app.waitForOutput(/\[bridge\] servidor IPC em 127\.0\.0\.1:(\d+)\n/);
+    await new Promise((resolve, reject) => {
+      const socket = net.connect(Number(port), '127.0.0.1', () => {
+        socket.destroy();
+        resolve();
+      });
+      socket.on('error', reject);
+    });
+  });
+
+  it('starts the four watchers, in order, after the bridge', async () => {
+    await app.waitForOutput(/observando .*\/html\n/);
+    const order = ['servidor IPC', '/.nalvo/notes', '/.nalvo/memory', '/.nalvo/diagrams', '/.nalvo/html'].map((text) =>
+      app.stdout.indexOf(text),
+    );
+    assert.ok(order.every((at) => at >= 0), app.stdout);
+    assert.deepEqual([...order].sort((a, b) => a - b), order);
+  });
+
+  it('exposes DevTools on 127.0.0.1:9333 only', () => {
+    const addresses = listeners(9333);
+    assert.ok(addresses.length > 0);
+    assert.deepEqual([...new Set(addresses)], ['0100007F']);
+  });
+});
+
+describe('a second launch', () => {
+  it('exits 0 and leaves exactly one main window, which gets the focus', async () => {
+    const page = await app.mainPage();
+    const before = app.stdout;
+    const second = await launchAgain(app.home);
+    assert.equal(second.code, 0, second.stderr);
+    assert.doesNotMatch(second.stdout, /servidor IPC|observando|instalada/);
+    assert.equal((await app.pagesAt('nalvo://localhost/')).length, 1);
+    await waitFor(() => page.evaluate(() => document.hasFocus()), 'the main window to have the focus');
+    // The running program started nothing new.
+    assert.equal(app.stdout.split('servidor IPC').length, before.split('servidor IPC').length);
+  });
+});

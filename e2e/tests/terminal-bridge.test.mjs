@@ -1,0 +1,29 @@
+// Two connected shell terminals: `nalvo send` typed in one arrives in the other with its request header.
+import { after, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeHome, removeHome, startApp } from '../lib/app.mjs';
+import { canvasPage, prepareWorkspace, typeInto, waitForScreen } from '../lib/terminal.mjs';
+
+const home = makeHome();
+let app = null;
+
+after(async () => {
+  if (app) await app.stop();
+  removeHome(home);
+});
+
+describe('two connected terminals', () => {
+  it('deliver `nalvo send` from one into the other', async () => {
+    prepareWorkspace(home, [['terminal-e2e-0001', 'alfa'], ['terminal-e2e-0002', 'beta']], [['terminal-e2e-0001', 'terminal-e2e-0002']]);
+    app = await startApp({ home });
+    const page = await canvasPage(app);
+    await waitForScreen(page, 'alfa', /[$#]\s*$/m, 'the prompt of alfa');
+    await waitForScreen(page, 'beta', /[$#]\s*$/m, 'the prompt of beta');
+
+    await typeInto(page, 'alfa', 'nalvo send beta "ola do alfa"\n');
+    const seen = await waitForScreen(page, 'beta', /\[nalvo\] Request from "alfa"/, 'the request in beta');
+    assert.match(seen, /ola do alfa/);
+    const sender = await waitForScreen(page, 'alfa', /[$#]\s*$/m, 'the prompt of alfa after sending');
+    assert.doesNotMatch(sender, /token inválido|não encontrado/);
+  });
+});

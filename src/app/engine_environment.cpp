@@ -1,0 +1,42 @@
+// Remote-debugging argument and engine flags, set before the engine starts.
+#include "engine_environment.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "common/log.hpp"
+
+namespace nalvo::app {
+
+namespace {
+constexpr const char* engine_flags_variable = "QTWEBENGINE_CHROMIUM_FLAGS";
+std::optional<std::string> original_engine_flags;
+bool prepared = false;
+}  // namespace
+
+bool prepare_engine_environment() {
+  std::string argument = "--remote-debugging-port=" + std::to_string(remote_debugging_port);
+  if (setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", argument.c_str(), 1) != 0) return false;
+
+  if (!prepared) {
+    if (const char* flags = std::getenv(engine_flags_variable)) original_engine_flags = flags;
+    prepared = true;
+  }
+  // The engine's DevTools server binds 127.0.0.1 unless told otherwise; no address flag is passed.
+  std::string flags = original_engine_flags ? *original_engine_flags + " " + argument : argument;
+  if (geteuid() == 0) {
+    flags += " --no-sandbox";
+    log_error("[shell] executando como root: sandbox do motor web desativado (--no-sandbox)\n");
+  }
+  return setenv(engine_flags_variable, flags.c_str(), 1) == 0;
+}
+
+void restore_engine_environment() {
+  if (original_engine_flags) setenv(engine_flags_variable, original_engine_flags->c_str(), 1);
+  else unsetenv(engine_flags_variable);
+}
+
+}  // namespace nalvo::app

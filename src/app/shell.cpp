@@ -1,0 +1,226 @@
+// The shell's start, its command routing, its events and its window registry.
+#include "shell.hpp"
+
+#include <linux/close_range.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "browser_overlay.hpp"
+#include "common/log.hpp"
+#include "browser_url.hpp"
+#include "engine_environment.hpp"
+#include "gui_thread.hpp"
+#include "main_window.hpp"
+#include "page_channel.hpp"
+#include "page_scheme.hpp"
+#include "shell_plugins.hpp"
+#include "single_instance.hpp"
+
+// The scripts live in a static library's resources, which must be registered by hand.
+static void register_shell_resources() { Q_INIT_RESOURCE(shell_resources); }
+
+namespace nalvo::app {
+
+namespace {
+
+QString read_resource(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(file.readAll());
+}
+
+// qwebchannel.js and the page API in one script, so the API always finds its channel class.
+QWebEngineScript shell_api_script(const std::string& origin) {
+  QString source = read_resource(":/nalvo/shell_api.js");
+  source.replace("/*@QWEBCHANNEL@*/", read_resource(":/qtwebchannel/qwebchannel.js"));
+  source.replace("/*@ORIGIN@*/ ''", QString::fromStdString(Json(origin).dump()));
+  QWebEngineScript script;
+  script.setName("nalvo-shell");
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+}  // namespace
+
+Shell::Shell(int& argc, char** argv) {
+  for (int i = 0; i < argc; ++i) arguments_.emplace_back(argv[i]);
+  register_shell_resources();
+  register_page_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QCoreApplication::setApplicationName(app_identifier);
+  application_ = std::make_unique<QApplication>(argc, argv);
+  application_->setQuitOnLastWindowClosed(false);
+  start_gui_relay();
+  overlay_ = std::make_unique<BrowserOverlay>(*this);
+}
+
+Shell::~Shell() = default;
+
+void Shell::single_instance(const std::string& identifier, SecondLaunch on_second_launch) {
+  single_instance_ = std::make_unique<SingleInstance>(
+      QString::fromStdString(identifier),
+      [this, on_second_launch = std::move(on_second_launch)](const QStringList& arguments, const QString& folder) {
+        on_second_launch(*this, arguments, folder);
+      });
+  if (single_instance_->claim()) return;
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+int Shell::run(const ApplicationContext& context) {
+  context_ = context;
+  main_profile_ = new QWebEngineProfile(QString::fromStdString(context_.main_window.profile_name), application_.get());
+  main_profile_->installUrlSchemeHandler(page_scheme, new PageSchemeHandler(*context_.page, main_profile_));
+
+  main_page_ = new QWebEnginePage(main_profile_);
+  channel_ = new PageChannel(*this, *main_page_);
+  auto* web_channel = new QWebChannel(main_page_);
+  web_channel->registerObject(QStringLiteral("nalvoShell"), channel_);
+  main_page_->setWebChannel(web_channel, QWebEngineScript::MainWorld);
+  main_page_->scripts().insert(shell_api_script(context_.access.origin));
+  QObject::connect(main_page_, &QWebEnginePage::newWindowRequested,
+                   [this](QWebEngineNewWindowRequest& request) { open_clicked_link(request.requestedUrl()); });
+
+  if (setup_) setup_(*this);
+  create_main_window();
+  int status = application_->exec();
+  close_windows();
+  if (!relaunch_path_.empty()) execute_relaunch();
+  return status;
+}
+
+// Pages go before their profiles, and the profiles are released so their storage is written out.
+void Shell::close_windows() {
+  quitting_ = true;
+  for (auto& [label, window] : windows_) delete window.data();
+  windows_.clear();
+  overlay_.reset();
+  delete main_profile_;
+  main_profile_ = nullptr;
+}
+
+void Shell::create_main_window() {
+  const MainWindowSettings& settings = context_.main_window;
+  auto* window = new MainWindow(*this, *main_page_, settings);
+  add_window(settings.label, window);
+  QUrl page = context_.dev_server.empty()
+                  ? QUrl(QString("%1://%2/%3").arg(page_scheme, page_host, QString::fromStdString(settings.page)))
+                  : QUrl(QString::fromStdString(context_.dev_server + "/"));
+  main_page_->setUrl(page);
+  window->show();
+  window->activateWindow();
+}
+
+// A link the page opens in a new window (target _blank, Ctrl or Shift) goes to the system instead.
+void Shell::open_clicked_link(const QUrl& url) {
+  if (!has_plugin(Plugin::opener)) return;
+  std::string text = url.toString(QUrl::FullyEncoded).toStdString();
+  if (opener_allows(text)) QDesktopServices::openUrl(url);
+}
+
+void Shell::quit(int status) {
+  quitting_ = true;
+  application_->exit(status);
+}
+
+QWidget* Shell::window(const std::string& label) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.data();
+}
+
+void Shell::add_window(const std::string& label, QWidget* window) { windows_[label] = window; }
+
+void Shell::route_command(CommandCall call) {
+  const CommandEntry* entry = commands_.find ? commands_.find(call.name) : nullptr;
+  if (!entry) {
+    call.answer.reject(Json("command " + call.name + " not found"));
+    return;
+  }
+  if (entry->asynchronous) {
+    dispatch(std::move(call));  // the dispatcher hands it to the asynchronous pool at once
+  } else if (call.name == "ensure_pty") {
+    // Launch pacing of agent terminals must not hold up the other commands.
+    std::thread([this, call = std::move(call)]() mutable { dispatch(std::move(call)); }).detach();
+  } else {
+    command_thread_.push([this, call = std::move(call)]() mutable { dispatch(std::move(call)); });
+  }
+}
+
+void Shell::dispatch(CommandCall call) {
+  CommandAnswer answer = call.answer;
+  std::string name = call.name;
+  if (!commands_.dispatch(std::move(call), *this, states_)) answer.reject(Json("command " + name + " not found"));
+}
+
+void Shell::emit(const std::string& name, const Json& payload) {
+  if (!channel_) return;
+  QString event = QString::fromStdString(name);
+  QString text = json_text(payload);
+  // Posted work keeps its order, whichever threads emit.
+  post_to_gui([channel = channel_, event, text] {
+    if (channel) channel->deliver_event(event, text);
+  });
+}
+
+void Shell::run_async(std::function<void()> task) { async_pool_.push(std::move(task)); }
+
+Status Shell::open_browser_overlay(const std::string& url) {
+  std::string normalized = normalize_url_ ? normalize_url_(url) : url;
+  Result<QUrl> parsed = parse_absolute_url(normalized);
+  if (!parsed) return fail("URL invalida: " + parsed.error());
+  QUrl target = parsed.value();
+  auto outcome = on_gui_thread([this, target, normalized] { return overlay_->open(target, normalized); });
+  if (!outcome) return fail("criar janela do navegador: o aplicativo está fechando");
+  return *outcome;
+}
+
+Status Shell::close_browser_overlay() {
+  on_gui_thread([this] {
+    overlay_->close();
+    return true;
+  });
+  return {};
+}
+
+Status Shell::relaunch() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail("reiniciar: " + error.message());
+  if (access(executable.c_str(), X_OK) != 0) return fail("reiniciar: " + std::string(std::strerror(errno)));
+  relaunch_path_ = executable.string();
+  quit(0);
+  return {};
+}
+
+// Runs after the windows and profiles are gone, so the page's storage is on disk first.
+void Shell::execute_relaunch() {
+  if (single_instance_) single_instance_->release();
+  restore_engine_environment();
+  std::vector<char*> argv;
+  for (auto& argument : arguments_) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  // Nothing of this run may survive into the next: the DevTools port, the bridge, the engine's pipes.
+  // Marked close-on-exec rather than closed, so the threads still running never see a dead descriptor.
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) close_range(3, ~0U, 0);
+  execv(relaunch_path_.c_str(), argv.data());
+  log_error("[shell] falha ao reiniciar: " + std::string(std::strerror(errno)) + "\n");
+  std::_Exit(1);
+}
+
+}  // namespace nalvo::app
