@@ -81,6 +81,11 @@ describe('nodes created by agents', () => {
     expect(log).not.toHaveBeenCalled();
   });
 
+  it.each(['note', 'diagram', 'html'] as const)('should write the %s data keys in the document order', (kind) => {
+    const data = createdNodeData(kind, { ...event, content: '{}' }, normalize, vi.fn());
+    expect(Object.keys(data)).toEqual(['id', 'kind', 'label', 'content']);
+  });
+
   it('should normalise a diagram and start it empty when its text is not JSON', () => {
     const log = vi.fn();
     expect(createdNodeData('diagram', event, normalize, log).content).toEqual({ boxes: [{ id: 'a', text: 'A' }], arrows: [] });

@@ -122,8 +122,8 @@ export function createdNodeData(
   normalize: (raw: unknown) => DiagramDocument,
   logError: (text: string, error: unknown) => void,
 ): NodeData {
-  const base = { id: event.node_id, label: event.label };
-  if (kind !== 'diagram') return { ...base, kind, content: event.content };
+  // Keys in the document's order: id, kind, label, content.
+  if (kind !== 'diagram') return { id: event.node_id, kind, label: event.label, content: event.content };
   let content: DiagramDocument;
   try {
     content = normalize(JSON.parse(event.content));
@@ -131,7 +131,7 @@ export function createdNodeData(
     logError(`Diagrama criado com JSON invalido (${event.node_id}):`, error);
     content = emptyDiagram();
   }
-  return { ...base, kind, content };
+  return { id: event.node_id, kind, label: event.label, content };
 }
 
 export function browserNodeData(event: BrowserOpenEvent): NodeData {

@@ -80,6 +80,7 @@ describe('NewTerminalDialog', () => {
   it('should drop quotes wrapping a typed folder and take a folder chosen in the folder dialog', async () => {
     open([], null);
     const folder = screen.getByLabelText('Working directory') as HTMLInputElement;
+    expect(folder.placeholder).toBe('Ex: ~/Projetos/meu-projeto');
     fireEvent.change(folder, { target: { value: '"~/Projetos/a b"' } });
     expect(folder.value).toBe('~/Projetos/a b');
     shell.folderChoice = '/home/u/outro';

@@ -122,7 +122,7 @@ export function NewTerminalDialog({ workspaceId, defaultCwd, nodes, profiles, on
           <input
             className="dialog-input"
             aria-label="Working directory"
-            placeholder="Ex: ~/Projetos/meu-repo"
+            placeholder="Ex: ~/Projetos/meu-projeto"
             value={fields.cwd}
             onChange={(event) => {
               const cwd = stripWrappingQuotes(event.target.value);
