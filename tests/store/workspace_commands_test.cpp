@@ -133,13 +133,21 @@ TEST_F(WorkspaceCommands, LegacyFileIsReadThenArchivedOverAnOlderArchive) {
 }
 
 TEST_F(WorkspaceCommands, ArchiveThatCannotRenameGivesItsTextAndKeepsTheOldFile) {
-  write_file(root() / "workspace.json", "legacy");
-  write_file(root() / "workspace.json.migrated" / "blocker", "a folder in the way");
-  EntryAnswer answer = run(archive_legacy_workspace_entry);
-  ASSERT_FALSE(answer.resolved);
-  EXPECT_EQ(answer.value.get<std::string>().rfind("Falha ao arquivar workspace.json legado: ", 0), 0u);
-  EXPECT_EQ(answer.out, "");
-  EXPECT_EQ(read_file(root() / "workspace.json"), "legacy");
+  // Only a file is cleared away before the rename: a folder in the way, even an empty one, stays.
+  const fs::path archived = root() / "workspace.json.migrated";
+  const fs::path blockers[] = {archived / "blocker", archived};
+  for (const fs::path& blocker : blockers) {
+    fs::remove_all(archived);
+    write_file(root() / "workspace.json", "legacy");
+    if (blocker == archived) fs::create_directories(archived);
+    else write_file(blocker, "a folder in the way");
+    EntryAnswer answer = run(archive_legacy_workspace_entry);
+    ASSERT_FALSE(answer.resolved) << blocker;
+    EXPECT_EQ(answer.value.get<std::string>().rfind("Falha ao arquivar workspace.json legado: ", 0), 0u);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(read_file(root() / "workspace.json"), "legacy");
+    EXPECT_TRUE(fs::is_directory(archived)) << blocker;
+  }
 }
 
 TEST_F(WorkspaceCommands, ProfilesRoundTrip) {

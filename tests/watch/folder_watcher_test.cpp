@@ -239,6 +239,7 @@ TEST_F(StartWatcher, FollowsARootThatIsALinkButNoLinkBelowIt) {
 
 TEST_F(StartWatcher, ReportsARootItCannotCreateOrWatch) {
   testing::write_file(home.path() / "plain-file", "x");
+  fs::create_directory_symlink(home.path() / "gone", home.path() / "dangling");
   struct FailureCase {
     fs::path folder;
     std::string line_start;
@@ -246,6 +247,8 @@ TEST_F(StartWatcher, ReportsARootItCannotCreateOrWatch) {
   const FailureCase cases[] = {
       {home.path() / "plain-file/notes", "[file-watcher] criar raiz " + (home.path() / "plain-file/notes").string() + ": "},
       {home.path() / "plain-file", "[file-watcher] observar " + (home.path() / "plain-file").string() + ": "},
+      // A link to nothing is a missing root, which cannot be created in its place.
+      {home.path() / "dangling", "[file-watcher] criar raiz " + (home.path() / "dangling").string() + ": "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder.string());

@@ -107,10 +107,8 @@ Status archive_legacy_workspace() {
   const fs::path legacy = *root / "workspace.json";
   if (!path_exists(legacy)) return {};
   const fs::path archived = *root / "workspace.json.migrated";
-  if (path_exists(archived)) {
-    std::error_code ignored;  // the rename below reports what matters
-    fs::remove(archived, ignored);
-  }
+  // Only a file is cleared out of the way (never a folder); the rename below reports what matters.
+  if (path_exists(archived)) (void)remove_file(archived);
   std::error_code error;
   fs::rename(legacy, archived, error);
   if (error) return fail("Falha ao arquivar workspace.json legado: " + error.message());

@@ -48,7 +48,7 @@ void FolderWatcher::run() {
 std::unique_ptr<FolderWatcher> start_watcher(EventSink& events, std::shared_ptr<NotesState> notes,
                                              std::filesystem::path folder, FileFilter filter, ChangeHandler handler) {
   std::error_code failure;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(folder, failure))) {
+  if (!std::filesystem::exists(std::filesystem::status(folder, failure))) {  // a dangling link counts as missing
     std::filesystem::create_directories(folder, failure);
     if (failure) {
       log_error("[file-watcher] criar raiz " + display_path(folder) + ": " + failure.message() + "\n");
