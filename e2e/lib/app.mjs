@@ -73,10 +73,10 @@ function environmentFor(home) {
 }
 
 // Runs the program under `xvfb-run -a`; the display it got and its X authority go to `displayFile`.
-function launch(home, displayFile) {
+function launch(home, displayFile, executable = appPath()) {
   const child = spawn(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1600x1000x24', 'sh', '-c', 'printf "%s\\n%s" "$DISPLAY" "$XAUTHORITY" > "$1"; exec "$2"', 'sh', displayFile, appPath()],
+    ['-a', '-s', '-screen 0 1600x1000x24', 'sh', '-c', 'printf "%s\\n%s" "$DISPLAY" "$XAUTHORITY" > "$1"; exec "$2"', 'sh', displayFile, executable],
     { env: environmentFor(home), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const run = { child, stdout: '', stderr: '', exited: null };
@@ -193,13 +193,14 @@ export class App {
   }
 }
 
-// Starts the program with a fresh HOME (or the given one) and connects to its DevTools endpoint.
-export async function startApp({ home = makeHome() } = {}) {
-  if (!fs.existsSync(appPath())) throw new Error(`the desktop program is not built: ${appPath()}`);
+// Starts the program (the build's, or a copy at `executable`) with a fresh HOME (or the given one)
+// and connects to its DevTools endpoint.
+export async function startApp({ home = makeHome(), executable = appPath() } = {}) {
+  if (!fs.existsSync(executable)) throw new Error(`the desktop program is not built: ${executable}`);
   await takeLock();
   await waitFor(async () => !(await devtoolsAnswers()), 'another program to free port 9333', 180000);
   const displayFile = path.join(home, '.display');
-  const app = new App(home, launch(home, displayFile), displayFile);
+  const app = new App(home, launch(home, displayFile, executable), displayFile);
   try {
     await waitFor(async () => {
       if (app.run.exited) throw new Error(`the program exited early: ${JSON.stringify(app.run.exited)}\n${app.stderr}`);

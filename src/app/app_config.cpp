@@ -3,12 +3,8 @@
 
 #include <stdexcept>
 
-#ifndef NALVO_UPDATE_HOST
-#define NALVO_UPDATE_HOST "https://updates.nalvo.invalid"
-#endif
-#ifndef NALVO_UPDATE_PUBKEY
-#define NALVO_UPDATE_PUBKEY ""
-#endif
+#include "update/update_settings.hpp"
+
 
 namespace nalvo::app {
 
@@ -81,8 +77,10 @@ ApplicationContext build_application_context(const PageAssetTable& page) {
       .incognito = false,
       .profile_name = "nalvo",
   };
-  context.updater.endpoints = {std::string(NALVO_UPDATE_HOST) + "/updater/latest.json"};
-  context.updater.pubkey = NALVO_UPDATE_PUBKEY;
+  // The build's deployment settings; none set means no feed, and every check answers "no update".
+  update::UpdateSettings built = update::built_update_settings();
+  if (!built.endpoint.empty()) context.updater.endpoints = {built.endpoint};
+  context.updater.pubkey = built.pubkey;
   std::string origin = context.dev_server.empty() ? "nalvo://localhost" : context.dev_server;
   context.access = PageAccessRules{main_window_label, origin, allowed_operations()};
   context.page = &page;

@@ -59,6 +59,7 @@ int run(int& argc, char** argv) {
   shell.plugin(Plugin::opener);
   shell.plugin(Plugin::clipboard);
   shell.plugin(Plugin::dialog);
+  shell.plugin(Plugin::updater);
   shell.plugin(Plugin::process);
 
   register_shared_state(shell.states(), graph);

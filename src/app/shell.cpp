@@ -26,7 +26,9 @@
 #include "page_channel.hpp"
 #include "page_scheme.hpp"
 #include "shell_plugins.hpp"
+#include "shell_updater.hpp"
 #include "single_instance.hpp"
+#include "update/update_settings.hpp"
 
 // The scripts live in a static library's resources, which must be registered by hand.
 static void register_shell_resources() { Q_INIT_RESOURCE(shell_resources); }
@@ -59,6 +61,8 @@ QWebEngineScript shell_api_script(const std::string& origin) {
 
 Shell::Shell(int& argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments_.emplace_back(argv[i]);
+  std::error_code error;
+  executable_path_ = std::filesystem::read_symlink("/proc/self/exe", error).string();
   register_shell_resources();
   register_page_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -84,6 +88,12 @@ void Shell::single_instance(const std::string& identifier, SecondLaunch on_secon
 
 int Shell::run(const ApplicationContext& context) {
   context_ = context;
+  update::UpdateSettings update_settings{
+      context_.updater.endpoints.empty() ? std::string() : context_.updater.endpoints.front(), context_.updater.pubkey};
+  updater_ = std::make_unique<ShellUpdater>(
+      std::move(update_settings), context_.version_text, executable_path_,
+      [this](const Json& progress) { emit(updater_progress_event, progress); },
+      [this](std::function<void()> task) { run_async(std::move(task)); });
   main_profile_ = new QWebEngineProfile(QString::fromStdString(context_.main_window.profile_name), application_.get());
   main_profile_->installUrlSchemeHandler(page_scheme, new PageSchemeHandler(*context_.page, main_profile_));
 
@@ -198,11 +208,9 @@ Status Shell::close_browser_overlay() {
 }
 
 Status Shell::relaunch() {
-  std::error_code error;
-  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return fail("reiniciar: " + error.message());
-  if (access(executable.c_str(), X_OK) != 0) return fail("reiniciar: " + std::string(std::strerror(errno)));
-  relaunch_path_ = executable.string();
+  if (executable_path_.empty()) return fail("reiniciar: caminho do executável desconhecido");
+  if (access(executable_path_.c_str(), X_OK) != 0) return fail("reiniciar: " + std::string(std::strerror(errno)));
+  relaunch_path_ = executable_path_;
   quit(0);
   return {};
 }

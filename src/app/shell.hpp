@@ -27,8 +27,9 @@ class SingleInstance;
 class PageChannel;
 class BrowserOverlay;
 class MainWindow;
+class ShellUpdater;
 
-enum class Plugin { opener, clipboard, dialog, process };
+enum class Plugin { opener, clipboard, dialog, updater, process };
 
 // The named commands as the shell sees them: lookup by name, and the one handler of every call.
 struct CommandTable {
@@ -72,6 +73,8 @@ class Shell final : public AppHandle {
   void add_window(const std::string& label, QWidget* window);
   void route_command(CommandCall call);
   const ApplicationContext& context() const { return context_; }
+  // The updater plug-in's state; made by `run`, so only once the configuration is known.
+  ShellUpdater& updater() { return *updater_; }
   bool quitting() const { return quitting_; }
   void quit(int status);
   // Ends the event loop and then re-executes the program, after freeing the single-instance name.
@@ -102,7 +105,11 @@ class Shell final : public AppHandle {
   QPointer<PageChannel> channel_;  // set once, before any thread can emit
   std::unique_ptr<BrowserOverlay> overlay_;
   std::map<std::string, QPointer<QWidget>> windows_;
+  std::unique_ptr<ShellUpdater> updater_;
   bool quitting_ = false;
+  // The executable's real path, read at start-up: an update renamed over it leaves /proc/self/exe
+  // pointing at the old, deleted file, while this path names the new one.
+  std::string executable_path_;
   std::string relaunch_path_;  // set when the page asked for a restart
 };
 

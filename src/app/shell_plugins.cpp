@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "shell.hpp"
+#include "shell_updater.hpp"
 
 namespace nalvo::app {
 
@@ -89,13 +90,23 @@ void restart(Shell& shell, const CommandArgs&, const Json&, const CommandAnswer&
   // On success the call stays unanswered: the page goes away with this run.
 }
 
+void check_update(Shell& shell, const CommandArgs&, const Json&, const CommandAnswer& answer) {
+  shell.updater().check(answer);
+}
+
+// Progress goes out under the page script's own id, so only that call's callback hears it.
+void download_and_install_update(Shell& shell, const CommandArgs& args, const Json&, const CommandAnswer& answer) {
+  std::string id = args.text("id");
+  shell.updater().download_and_install(id, answer);
+}
+
 struct Provided {
   const char* operation;
   std::optional<Plugin> plugin;  // the plug-in that must be registered; events need none
   Operation run;
 };
 
-const std::array<Provided, 10> provided = {{
+const std::array<Provided, 12> provided = {{
     {"plugin:event|listen", std::nullopt, listen_event},
     {"plugin:event|unlisten", std::nullopt, listen_event},
     {"plugin:event|emit", std::nullopt, emit_event},
@@ -105,6 +116,8 @@ const std::array<Provided, 10> provided = {{
     {"plugin:dialog|open", Plugin::dialog, open_dialog},
     {"plugin:opener|open_url", Plugin::opener, open_url},
     {"plugin:opener|reveal_item_in_dir", Plugin::opener, reveal_item},
+    {"plugin:updater|check", Plugin::updater, check_update},
+    {"plugin:updater|download_and_install", Plugin::updater, download_and_install_update},
     {"plugin:process|restart", Plugin::process, restart},
 }};
 

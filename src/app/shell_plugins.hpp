@@ -1,4 +1,4 @@
-// The shell's own operations that the page may call: events, clipboard, dialog, opener, process.
+// The shell's own operations that the page may call: events, clipboard, dialog, opener, updater, process.
 #pragma once
 
 #include <string>

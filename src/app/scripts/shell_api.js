@@ -12,6 +12,7 @@
   var pending = new Map(); // call id -> { resolve, reject }
   var queued = []; // calls made before the channel is ready
   var handlers = new Map(); // event name -> Set of handlers
+  var downloads = new Map(); // update download id -> the page's progress callback
   var remote = null;
 
   function parse(text) {
@@ -30,7 +31,23 @@
     else call.reject(parse(value));
   }
 
+  // Download progress belongs to the call that asked for it, not to the page's listeners.
+  function onUpdateProgress(progress) {
+    var onProgress = progress && downloads.get(progress.id);
+    if (!onProgress) return;
+    var event = progress.data === undefined ? { event: progress.event } : { event: progress.event, data: progress.data };
+    try {
+      onProgress(event);
+    } catch (error) {
+      console.error('[shell] callback de progresso da atualização falhou:', error);
+    }
+  }
+
   function onEvent(name, payload) {
+    if (name === 'updater://progress') {
+      onUpdateProgress(parse(payload));
+      return;
+    }
     var set = handlers.get(name);
     if (!set) return;
     var event = { event: name, payload: parse(payload) };
@@ -128,6 +145,28 @@
       },
       revealItemInDir: function (path) {
         return call('plugin:opener|reveal_item_in_dir', { path: path }).then(function () {});
+      },
+    }),
+    updater: Object.freeze({
+      // null, or {version, notes, date} of the update that downloadAndInstall then installs.
+      check: function () {
+        return call('plugin:updater|check', {});
+      },
+      downloadAndInstall: function (onEvent) {
+        var id = session + ':download:' + ++counter;
+        if (typeof onEvent === 'function') downloads.set(id, onEvent);
+        var done = function () {
+          downloads.delete(id);
+        };
+        return call('plugin:updater|download_and_install', { id: id }).then(
+          function () {
+            done();
+          },
+          function (error) {
+            done();
+            throw error;
+          }
+        );
       },
     }),
     process: Object.freeze({

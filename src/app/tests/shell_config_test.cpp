@@ -9,6 +9,7 @@
 #include "browser_url.hpp"
 #include "config_thread.hpp"
 #include "shell_plugins.hpp"
+#include "update/update_settings.hpp"
 
 namespace nalvo::app {
 namespace {
@@ -28,8 +29,11 @@ TEST(ApplicationContext, CarriesTheFixedSettings) {
   EXPECT_EQ(std::make_pair(window.min_width, window.min_height), std::make_pair(600, 400));
   EXPECT_FALSE(window.zoom_hot_keys);
   EXPECT_FALSE(window.incognito);
-  ASSERT_EQ(context.updater.endpoints.size(), 1u);
-  EXPECT_TRUE(context.updater.endpoints[0].ends_with("/updater/latest.json"));
+  // The updater's feed and key are the build's deployment settings: none unless the build sets them.
+  update::UpdateSettings built = update::built_update_settings();
+  EXPECT_EQ(context.updater.endpoints,
+            built.endpoint.empty() ? std::vector<std::string>{} : std::vector<std::string>{built.endpoint});
+  EXPECT_EQ(context.updater.pubkey, built.pubkey);
   EXPECT_EQ(context.page, &embedded_page_assets());
 }
 
