@@ -3,6 +3,7 @@
 
 #include "bridge_fixture.hpp"
 #include "common/command.hpp"
+#include "common/command_entries.hpp"
 #include "common/state_registry.hpp"
 
 namespace nalvo::bridge::testing {

@@ -9,7 +9,7 @@
 
 #include "common/command.hpp"
 #include "store/notes_state.hpp"
-#include "store/store_commands.hpp"
+#include "common/command_entries.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_home.hpp"
 

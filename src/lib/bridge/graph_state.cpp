@@ -1,6 +1,8 @@
 // The graph's replacement by the page, and the command entry that carries it.
 #include "bridge/graph_state.hpp"
 
+#include "common/command_entries.hpp"
+
 namespace nalvo::bridge {
 
 bool GraphState::broken() const {

@@ -61,8 +61,3 @@ class GraphState {
 Status sync_graph(GraphState& graph, GraphSnapshot snapshot);
 
 }  // namespace nalvo::bridge
-
-namespace nalvo {
-// The page's `sync_graph` command.
-extern const CommandEntry sync_graph_entry;
-}  // namespace nalvo

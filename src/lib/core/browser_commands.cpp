@@ -1,5 +1,5 @@
 // The two browser-window commands: bodies live in the desktop shell, behind AppHandle.
-#include "common/command.hpp"
+#include "common/command_entries.hpp"
 
 namespace nalvo {
 

@@ -1,17 +1,10 @@
 // The page's entries of the terminal commands: shared state first, then the page's arguments.
 #include "common/bridge_state.hpp"
-#include "common/command.hpp"
+#include "common/command_entries.hpp"
 #include "pty/ensure_pty.hpp"
 #include "pty/session_commands.hpp"
 
 namespace nalvo {
-
-// Declared extern first: a namespace-scope const would otherwise be private to this file.
-extern const CommandEntry ensure_pty_entry;
-extern const CommandEntry write_pty_entry;
-extern const CommandEntry resize_pty_entry;
-extern const CommandEntry close_pty_entry;
-extern const CommandEntry close_workspace_ptys_entry;
 
 const CommandEntry ensure_pty_entry = {"ensure_pty", false, [](CommandContext& c) -> CommandOutcome {
   AppHandle& app = c.app;

@@ -1,5 +1,5 @@
 // Command entries of the store: shared state first, then the page's arguments, in table order.
-#include "store/store_commands.hpp"
+#include "common/command_entries.hpp"
 
 #include "store/agent_files.hpp"
 #include "store/agent_memory.hpp"
