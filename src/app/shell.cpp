@@ -110,7 +110,12 @@ int Shell::run(const ApplicationContext& context) {
   create_main_window();
   int status = application_->exec();
   close_windows();
-  if (!relaunch_path_.empty()) execute_relaunch();
+  if (!relaunch_path_.empty()) {
+    // Ending the application shuts the engine down the way a normal exit does, which is what
+    // writes the page's storage out; only then is the program started again in this process.
+    application_.reset();
+    execute_relaunch();
+  }
   return status;
 }
 
