@@ -6,7 +6,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-export const DEVTOOLS_URL = 'http://127.0.0.1:9333';
+// The main page's DevTools endpoint exists only because the tests ask Qt for it, on a port of their own.
+export const PAGE_DEVTOOLS_PORT = 9334;
+export const DEVTOOLS_URL = `http://127.0.0.1:${PAGE_DEVTOOLS_PORT}`;
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, '..', '..');
 
@@ -66,7 +68,12 @@ export function makeHome() {
 }
 
 function environmentFor(home) {
-  const env = { ...process.env, HOME: home, PATH: `${path.join(home, 'fake-bin')}:${process.env.PATH}` };
+  const env = {
+    ...process.env,
+    HOME: home,
+    PATH: `${path.join(home, 'fake-bin')}:${process.env.PATH}`,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${PAGE_DEVTOOLS_PORT}`,
+  };
   for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'USERPROFILE', 'DISPLAY', 'WAYLAND_DISPLAY'])
     delete env[name];
   return env;
@@ -86,7 +93,7 @@ function launch(home, displayFile, executable = appPath()) {
   return run;
 }
 
-// One program at a time on this machine (the DevTools port and the single-instance name are fixed):
+// One program at a time on this machine (the DevTools ports and the single-instance name are fixed):
 // test processes take a lock folder holding the owner's pid; a dead owner's lock is taken over.
 const LOCK = path.join(os.tmpdir(), 'nalvo-e2e.lock');
 
@@ -198,7 +205,7 @@ export class App {
 export async function startApp({ home = makeHome(), executable = appPath() } = {}) {
   if (!fs.existsSync(executable)) throw new Error(`the desktop program is not built: ${executable}`);
   await takeLock();
-  await waitFor(async () => !(await devtoolsAnswers()), 'another program to free port 9333', 180000);
+  await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
   const displayFile = path.join(home, '.display');
   const app = new App(home, launch(home, displayFile, executable), displayFile);
   try {

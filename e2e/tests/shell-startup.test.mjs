@@ -1,10 +1,10 @@
-// Start-up: the setup sequence's effects, the DevTools endpoint on loopback, and the single instance.
+// Start-up: the setup sequence's effects, the page's DevTools endpoint on loopback, and the single instance.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { launchAgain, removeHome, startApp, waitFor } from '../lib/app.mjs';
+import { PAGE_DEVTOOLS_PORT, launchAgain, removeHome, startApp, waitFor } from '../lib/app.mjs';
 
 let app;
 
@@ -63,10 +63,11 @@ describe('the setup sequence', () => {
     assert.deepEqual([...order].sort((a, b) => a - b), order);
   });
 
-  it('exposes DevTools on 127.0.0.1:9333 only', () => {
-    const addresses = listeners(9333);
+  it("exposes the page's DevTools only where the tests asked Qt for them, on loopback", () => {
+    const addresses = listeners(PAGE_DEVTOOLS_PORT);
     assert.ok(addresses.length > 0);
     assert.deepEqual([...new Set(addresses)], ['0100007F']);
+    assert.deepEqual(listeners(9333), [], 'the main engine never listens on the overlay port');
   });
 });
 

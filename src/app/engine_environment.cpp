@@ -25,12 +25,11 @@ bool prepare_engine_environment() {
     if (const char* flags = std::getenv(engine_flags_variable)) original_engine_flags = flags;
     prepared = true;
   }
-  // The engine's DevTools server binds 127.0.0.1 unless told otherwise; no address flag is passed.
-  std::string flags = original_engine_flags ? *original_engine_flags + " " + argument : argument;
-  if (geteuid() == 0) {
-    flags += " --no-sandbox";
-    log_error("[shell] executando como root: sandbox do motor web desativado (--no-sandbox)\n");
-  }
+  // The remote-debugging flags belong to the overlay browser: the main window's page holds the
+  // command channel and DevTools has no authentication, so this engine never gets them.
+  if (geteuid() != 0) return true;
+  std::string flags = original_engine_flags ? *original_engine_flags + " --no-sandbox" : "--no-sandbox";
+  log_error("[shell] executando como root: sandbox do motor web desativado (--no-sandbox)\n");
   return setenv(engine_flags_variable, flags.c_str(), 1) == 0;
 }
 

@@ -7,9 +7,9 @@ namespace nalvo::app {
 
 inline constexpr std::uint16_t remote_debugging_port = 9333;
 
-// Sets WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS to the remote-debugging argument and hands the same
-// flags to the engine (QTWEBENGINE_CHROMIUM_FLAGS); as root it also switches the engine's sandbox
-// off and says so on standard error. Answers false when the environment cannot be set.
+// Sets WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS to the remote-debugging argument (the overlay
+// browser's flags); as root it also switches the engine's sandbox off (QTWEBENGINE_CHROMIUM_FLAGS)
+// and says so on standard error. Answers false when the environment cannot be set.
 bool prepare_engine_environment();
 
 // Puts QTWEBENGINE_CHROMIUM_FLAGS back as the process found it, before the program re-executes itself.
