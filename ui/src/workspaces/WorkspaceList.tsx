@@ -1,7 +1,7 @@
 // The sidebar's workspace section: search, switch, rename and delete; one letter each when collapsed.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Icon } from '../ui/Icon';
-import { filterWorkspaces, type WorkspaceIndexEntry } from './workspaceIndex';
+import { filterWorkspaces, workspaceInitial, type WorkspaceIndexEntry } from './workspaceIndex';
 import type { WorkspacesHandle } from './useWorkspaces';
 
 interface WorkspaceListProps {
@@ -56,7 +56,7 @@ export function WorkspaceList({ workspaces, expanded, onNewWorkspace, onDeleteWo
             title={entry.name}
             onClick={() => workspaces.switchTo(entry.id)}
           >
-            {entry.name.charAt(0).toUpperCase()}
+            {workspaceInitial(entry.name)}
           </button>
         ))}
         <button type="button" className="ws-dot" title="Novo workspace" aria-label="Novo workspace" onClick={onNewWorkspace}>

@@ -5,6 +5,7 @@ import {
   makeWorkspaceId,
   readWorkspaceIndex,
   stripWrappingQuotes,
+  workspaceInitial,
   workspacesToClose,
   type WorkspaceIndexEntry,
 } from './workspaceIndex';
@@ -96,5 +97,17 @@ describe('stripWrappingQuotes', () => {
     ['""', ''],
   ])('should turn %j into %j', (input, output) => {
     expect(stripWrappingQuotes(input)).toBe(output);
+  });
+});
+
+describe('workspaceInitial', () => {
+  it.each([
+    ['projeto', 'P'],
+    ['élan', 'É'],
+    ['🚀 Foguete', '🚀'],
+    ['𝔘nicode', '𝔘'],
+    ['', ''],
+  ])('should show %j as %j', (name, initial) => {
+    expect(workspaceInitial(name)).toBe(initial);
   });
 });

@@ -79,6 +79,12 @@ export function filterWorkspaces(entries: WorkspaceIndexEntry[], search: string)
   return entries.filter((entry) => entry.name.toLowerCase().includes(needle));
 }
 
+/** The collapsed sidebar's letter: the name's first code point in upper case, so an emoji stays whole. */
+export function workspaceInitial(name: string): string {
+  const first = name.codePointAt(0);
+  return first === undefined ? '' : String.fromCodePoint(first).toUpperCase();
+}
+
 /** Removes one pair of matching quotes wrapped around the whole text. */
 export function stripWrappingQuotes(text: string): string {
   if (text.length < 2) return text;

@@ -75,6 +75,15 @@ describe('WorkspaceOperations', () => {
       expect(fake.files.get('workspaces/ws-given.json')).toBe('{\n  "version": 1,\n  "nodes": [],\n  "edges": []\n}');
     });
 
+    it.each([
+      ['', 'Principal'],
+      ['   ', 'Sem nome'],
+    ])('should name a workspace created as %j %j', async (name, expected) => {
+      const { ops } = setup(five);
+      await ops.create(name);
+      expect(ops.index!.workspaces[5].name).toBe(expected);
+    });
+
     it('should leave the index alone when the file write fails', async () => {
       const { fake, ops, changes } = setup(five);
       fake.override('write_workspace', () => {

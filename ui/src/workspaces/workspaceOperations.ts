@@ -54,7 +54,8 @@ export class WorkspaceOperations {
 
   /** Writes the new workspace's file, then appends it to the index and makes it active. */
   async create(name: string, document?: Record<string, unknown> | null, id?: string, defaultCwd?: string): Promise<string> {
-    const entry = makeWorkspaceEntry(name.trim() === '' ? FIRST_WORKSPACE_NAME : name, this.clock());
+    // Only an empty name means the first workspace; a blank one becomes "Sem nome" like any other.
+    const entry = makeWorkspaceEntry(name === '' ? FIRST_WORKSPACE_NAME : name, this.clock());
     if (id) entry.id = id;
     if (defaultCwd && defaultCwd !== '') entry.defaultCwd = defaultCwd;
     const content = document ? JSON.stringify({ version: 1, ...withoutVersion(document) }, null, 2) : EMPTY_DOCUMENT_TEXT;
