@@ -8,7 +8,7 @@ import { Icon } from '../ui/Icon';
 import type { CanvasNode } from '../workspace/workspaceDocument';
 import { IconPicker } from './IconPicker';
 import { OutputActivity, type ActivityStatus } from './outputActivity';
-import { bindTerminalSession, resizePty, writePty } from './terminalBinding';
+import { bindTerminalSession, writePty, type TerminalSessionBinding } from './terminalBinding';
 import { TerminalView } from './TerminalView';
 import './terminal.css';
 
@@ -38,13 +38,15 @@ function useTerminalSession(data: TerminalNodeData, workspaceId: string | null, 
   useEffect(() => {
     const element = bodyRef.current;
     if (!element) return undefined;
+    // The size watcher reports at once; the binding holds resizes back until the session exists.
+    let binding: TerminalSessionBinding | null = null;
     const view = new TerminalView(element, {
       onInput: (chunk) => writePty(id, chunk),
-      onResize: (rows, cols) => resizePty(id, rows, cols),
+      onResize: (rows, cols) => binding?.resize(rows, cols),
     });
-    const unbind = bindTerminalSession(view, { id, workspaceId, cwd, command, sessionId }, (chunk) => onOutputRef.current(chunk));
+    binding = bindTerminalSession(view, { id, workspaceId, cwd, command, sessionId }, (chunk) => onOutputRef.current(chunk));
     return () => {
-      unbind();
+      binding?.unbind();
       view.dispose();
     };
   }, [id, cwd, command, workspaceId, sessionId]);

@@ -46,11 +46,13 @@ describe('bindTerminalSession', () => {
     expect(view.written).toEqual([]);
   });
 
-  it('should print the start failure in the view and send no resize', async () => {
+  it('should print the start failure in the view and send no resize, then or later', async () => {
     shell.override('ensure_pty', () => {
       throw 'Falha ao iniciar o shell: sem permissão';
     });
-    bindTerminalSession(view, target, () => undefined);
+    const binding = bindTerminalSession(view, target, () => undefined);
+    await settle();
+    binding.resize(40, 120);
     await settle();
     expect(view.written).toEqual(['\r\n[erro ao iniciar shell terminal-a: Falha ao iniciar o shell: sem permissão]\r\n\r\n']);
     expect(shell.callsOf('resize_pty')).toEqual([]);
@@ -58,21 +60,23 @@ describe('bindTerminalSession', () => {
 
   it('should stop taking output once undone, even when undone before listening started', async () => {
     shell.override('ensure_pty', () => ({ reattached: false, scrollback: '' }));
-    const undo = bindTerminalSession(view, target, (data) => output.push(data));
-    undo();
+    const binding = bindTerminalSession(view, target, (data) => output.push(data));
+    binding.unbind();
     await settle();
     shell.emit('pty-output', { id: 'terminal-a', data: 'late' });
     expect(view.written).toEqual([]);
     expect(shell.callsOf('ensure_pty')).toEqual([]);
   });
 
-  it('should ignore an ensure_pty answer that arrives after the undo', async () => {
+  it('should ignore an ensure_pty answer that arrives after the undo, and resize nothing', async () => {
     let answer: (value: unknown) => void = () => undefined;
     shell.override('ensure_pty', () => new Promise((resolve) => (answer = resolve)));
-    const undo = bindTerminalSession(view, target, () => undefined);
+    const binding = bindTerminalSession(view, target, () => undefined);
     await settle();
-    undo();
+    binding.unbind();
     answer({ reattached: true, scrollback: 'stale' });
+    await settle();
+    binding.resize(40, 120);
     await settle();
     expect(view.written).toEqual([]);
     expect(shell.callsOf('resize_pty')).toEqual([]);

@@ -38,17 +38,25 @@ export function writePty(id: string, data: string): void {
   invoke('write_pty', { id, data }).catch((error) => console.error(`Erro write_pty[${id}]:`, error));
 }
 
-export function resizePty(id: string, rows: number, cols: number): void {
+function resizePty(id: string, rows: number, cols: number): void {
   invoke('resize_pty', { id, rows, cols }).catch((error) => console.error(`Erro resize_pty[${id}]:`, error));
+}
+
+/** A view bound to its session: resizes go out once the session exists; `unbind` stops listening. */
+export interface TerminalSessionBinding {
+  resize(rows: number, cols: number): void;
+  unbind(): void;
 }
 
 /**
  * Listens for the session's output, then re-attaches to or starts the session, shows its scrollback and
- * sends the view's size. Returns the undo, which stops listening (also when listening is still pending).
+ * sends the view's size. A resize asked for before `ensure_pty` answered is not sent (the session does not
+ * exist yet); the size sent after the answer covers it. Without a session nothing is resized.
  */
-export function bindTerminalSession(view: SessionView, target: SessionTarget, onOutput: (data: string) => void): () => void {
+export function bindTerminalSession(view: SessionView, target: SessionTarget, onOutput: (data: string) => void): TerminalSessionBinding {
   const { id } = target;
   let bound = true;
+  let sessionReady = false;
   let unlisten: Unlisten | null = null;
 
   const start = async () => {
@@ -79,13 +87,19 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
     }
     if (!bound) return;
     if (typeof result?.scrollback === 'string' && result.scrollback !== '') view.write(result.scrollback);
+    sessionReady = true;
     resizePty(id, view.rows, view.cols);
   };
   void start();
 
-  return () => {
-    bound = false;
-    if (unlisten) unlisten();
-    unlisten = null;
+  return {
+    resize(rows, cols) {
+      if (bound && sessionReady) resizePty(id, rows, cols);
+    },
+    unbind() {
+      bound = false;
+      if (unlisten) unlisten();
+      unlisten = null;
+    },
   };
 }
