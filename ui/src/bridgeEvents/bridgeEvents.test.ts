@@ -94,6 +94,12 @@ describe('nodes created by agents', () => {
     expect(log.mock.calls[0][0]).toBe('Diagrama criado com JSON invalido (diagram-x):');
   });
 
+  it('should add the node above a selected one, which gives up its selection', () => {
+    const selected = { ...node('agent', 'terminal'), selected: true };
+    const nodes = withNode([selected], node('note-x', 'note'));
+    expect(nodes.map((each) => [each.id, each.selected ?? false])).toEqual([['agent', false], ['note-x', false]]);
+  });
+
   it('should add one node and one edge however often the same event arrives', () => {
     const created = node('note-x', 'note');
     const nodes = withNode(withNode([], created), created);

@@ -1,6 +1,7 @@
 // The page's rules for the bridge's events: pulsing edges and the nodes agents create beside themselves.
 import { cascadePosition, type Point } from '../canvas/placement';
 import { pageEdgeId } from '../canvas/edges';
+import { appendOnTop } from '../canvas/nodeOrder';
 import type { DiagramDocument, NodeData } from '../nodes/nodeData';
 import type { CanvasEdge, CanvasNode } from '../workspace/workspaceDocument';
 
@@ -138,9 +139,9 @@ export function browserNodeData(event: BrowserOpenEvent): NodeData {
   return { id: event.node_id, kind: 'browser', label: event.label, url: event.url };
 }
 
-/** Appends the node unless one with its id is there. */
+/** Appends the node above the others unless one with its id is there. */
 export function withNode(nodes: CanvasNode[], node: CanvasNode): CanvasNode[] {
-  return nodes.some((existing) => existing.id === node.id) ? nodes : [...nodes, node];
+  return nodes.some((existing) => existing.id === node.id) ? nodes : appendOnTop(nodes, node);
 }
 
 /** Appends the edge from the requester to its new node unless it is there. */

@@ -3,6 +3,9 @@ import { makeNodeId } from './nodeIds';
 import { acceptedLabel, countedLabel, isLabelTaken, nextFreeLabel, type LabeledNode } from './labels';
 import { cascadePosition, placementRect, screenRectangle } from './placement';
 import { addUserEdge, userEdgeId } from './edges';
+import { appendOnTop } from './nodeOrder';
+import { toCanvasNode } from '../workspace/workspaceDocument';
+import type { NodeData } from '../nodes/nodeData';
 
 const node = (id: string, kind: string, label: string): LabeledNode => ({ id, data: { kind, label } });
 
@@ -108,5 +111,18 @@ describe('user edges', () => {
   it('should count two absent handles as equal', () => {
     const once = addUserEdge([], { source: 'a', target: 'b' });
     expect(addUserEdge(once, { source: 'a', target: 'b', sourceHandle: null, targetHandle: null })).toBe(once);
+  });
+});
+
+describe('appendOnTop', () => {
+  const canvasNode = (id: string, selected?: boolean) => ({ ...toCanvasNode({ id, kind: 'note', label: id } as NodeData, { x: 0, y: 0 }), selected });
+
+  it('should put the new node last and clear the selection that would raise another above it', () => {
+    const plain = canvasNode('a');
+    const nodes = [plain, canvasNode('b', true)];
+    const next = appendOnTop(nodes, canvasNode('new'));
+    expect(next.map((node) => [node.id, node.selected ?? false])).toEqual([['a', false], ['b', false], ['new', false]]);
+    expect(next[0]).toBe(plain);
+    expect(nodes[1].selected).toBe(true);
   });
 });

@@ -4,6 +4,7 @@ import { defaultDiagramDocument, newNoteMarkdown, type NodeData, type TerminalNo
 import { toCanvasNode, type CanvasNode } from '../workspace/workspaceDocument';
 import { countedLabel, nextFreeLabel } from './labels';
 import { makeNodeId } from './nodeIds';
+import { appendOnTop } from './nodeOrder';
 import type { NodeFileWriter } from './nodeFiles';
 import { cascadePosition, type PlacementKind, type PlacementRect } from './placement';
 
@@ -17,13 +18,13 @@ interface CreationDeps {
 export function useNodeCreation({ setNodes, fileWriter, workspaceId, openTerminalDialog }: CreationDeps) {
   const pendingRect = useRef<PlacementRect | null>(null);
 
-  /** Appends a node; its data is made from the current list so labels never race. */
+  /** Appends a node above the others; its data is made from the current list so labels never race. */
   const addNode = useCallback(
     (makeData: (nodes: CanvasNode[]) => NodeData, rect?: PlacementRect | null) => {
       setNodes((nodes) => {
         const data = makeData(nodes);
         const node = rect ? toCanvasNode(data, rect.position, rect.size) : toCanvasNode(data, cascadePosition(nodes.length));
-        return [...nodes, node];
+        return appendOnTop(nodes, node);
       });
     },
     [setNodes],
