@@ -1,5 +1,6 @@
 // Writes the files of note, diagram and HTML nodes: at once on creation, 400 ms after an edit.
 import { invoke } from '../shell/shell';
+import { isWorkspaceRemoved } from '../workspaces/removedWorkspaces';
 
 export type FileKind = 'note' | 'diagram' | 'html';
 
@@ -11,6 +12,7 @@ export function fileText(kind: FileKind, content: unknown): string {
 }
 
 function send(kind: FileKind, workspaceId: string, nodeId: string, content: string): void {
+  if (isWorkspaceRemoved(workspaceId)) return;
   invoke(`write_${kind}`, { workspaceId, nodeId, content }).catch((error) => {
     console.error(`Erro write_${kind}[${nodeId}]:`, error);
   });

@@ -4,6 +4,7 @@ import { invoke } from '../shell/shell';
 import type { FileKind } from '../canvas/nodeFiles';
 import type { NodeData } from '../nodes/nodeData';
 import { listenWhileMounted } from '../bridgeEvents/eventSubscriptions';
+import { isWorkspaceRemoved } from '../workspaces/removedWorkspaces';
 import type { CanvasNode } from '../workspace/workspaceDocument';
 import {
   CHANGE_EVENTS,
@@ -36,7 +37,7 @@ export function useNodeFileSync({ workspaceId, storedNodes, setNodes, normalize 
     const replace = (kind: FileKind, nodeId: string, content: unknown) => set((nodes) => replaceNodeContent(nodes, kind, nodeId, content));
     const logError = (text: string, error: unknown) => console.error(text, error);
     for (const kind of FILE_KINDS) {
-      void syncKindOnMount(kind, id, stored, { invoke, isGone: () => gone, replace, normalize: normalizeDiagram, logError });
+      void syncKindOnMount(kind, id, stored, { invoke, isGone: () => gone || isWorkspaceRemoved(id), replace, normalize: normalizeDiagram, logError });
     }
     const handlers: Record<string, (payload: unknown) => void> = {};
     for (const kind of FILE_KINDS) {

@@ -1,5 +1,6 @@
 // Debounced writes of one workspace file, guarded so that a file the page could not read is never lost.
 import { invoke } from '../shell/shell';
+import { isWorkspaceRemoved } from '../workspaces/removedWorkspaces';
 import { serializeDocument, type DocumentState } from './workspaceDocument';
 
 export const SAVE_DELAY_MS = 500;
@@ -51,6 +52,7 @@ export class DocumentSaver {
     this.pending = null;
     if (content === null) return;
     void this.ready.then((allowed) => {
+      if (isWorkspaceRemoved(this.workspaceId)) return;
       if (!allowed) {
         if (!this.refused) console.error(`${this.tag} arquivo ilegível no disco; alterações não serão gravadas sobre ele`);
         this.refused = true;

@@ -1,6 +1,7 @@
 // The workspace operations (switch, create, rename, remove) over the index held in memory.
 import { invoke } from '../shell/shell';
 import { EMPTY_DOCUMENT_TEXT } from '../workspace/workspaceDocument';
+import { markWorkspaceRemoved } from './removedWorkspaces';
 import {
   FIRST_WORKSPACE_NAME,
   makeWorkspaceEntry,
@@ -75,9 +76,10 @@ export class WorkspaceOperations {
     });
   }
 
-  /** Closes the sessions, deletes the data and the file, then drops the entry. */
+  /** Stops every write for the workspace, closes its sessions, deletes its data and file, then drops the entry. */
   async remove(id: string): Promise<void> {
     if (!this.current || this.current.workspaces.length <= 1) return;
+    markWorkspaceRemoved(id);
     await invoke('close_workspace_ptys', { workspaceId: id }).catch((error) => {
       console.error(`${TAG} close_workspace_ptys[${id}]:`, error);
     });
