@@ -6,6 +6,7 @@ import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
 import type { DiagramDocument, NodeData } from '../nodes/nodeData';
 import { useNodeBrowser } from '../browser/useNodeBrowser';
 import type { OverlayTarget } from '../browser/browserOverlay';
+import { NodeFileWriter } from '../canvas/nodeFiles';
 import { useNodeFileSync } from '../nodeSync/useNodeFileSync';
 import { toCanvasNode, type CanvasEdge, type CanvasNode } from '../workspace/workspaceDocument';
 import { useBridgeEvents } from './useBridgeEvents';
@@ -31,7 +32,7 @@ function Screen({ stored, edges: storedEdges, seen }: { stored: NodeData[]; edge
   nodesRef.current = nodes;
   edgesRef.current = edges;
   const browser = useNodeBrowser({ nodesRef, setNodes, setOverlayTarget: setOverlay });
-  useNodeFileSync({ workspaceId: WS, storedNodes: stored, setNodes, normalize: normalizeDiagram });
+  useNodeFileSync({ workspaceId: WS, storedNodes: stored, setNodes, normalize: normalizeDiagram, fileWriter: useRef(new NodeFileWriter()).current });
   useBridgeEvents({
     workspaceId: WS,
     nodesRef,

@@ -131,7 +131,7 @@ export function CanvasScreen({ workspace, workspaces }: CanvasScreenProps) {
 
   useEffect(() => storeSidebarExpanded(sidebarExpanded), [sidebarExpanded]);
   useGraphSync(nodes, edges, workspaceId);
-  useNodeFileSync({ workspaceId, storedNodes: initial.nodes.map((record) => record.data), setNodes, normalize: normalizeDiagram });
+  useNodeFileSync({ workspaceId, storedNodes: initial.nodes.map((record) => record.data), setNodes, normalize: normalizeDiagram, fileWriter });
   const setOverlayTarget = useCallback((target: OverlayTarget) => setOverlayNodeId(target.nodeId), []);
   const nodeBrowser = useNodeBrowser({ nodesRef, setNodes, setOverlayTarget });
   useBridgeEvents({

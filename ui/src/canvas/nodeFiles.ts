@@ -40,6 +40,19 @@ export class NodeFileWriter {
     this.pending.set(key, { timer, kind, workspaceId, content: text });
   }
 
+  hasPending(kind: FileKind, nodeId: string): boolean {
+    return this.pending.has(`${kind}:${nodeId}`);
+  }
+
+  /** Drops the node's unsent write, so it cannot overwrite a newer file. */
+  cancel(kind: FileKind, nodeId: string): void {
+    const key = `${kind}:${nodeId}`;
+    const entry = this.pending.get(key);
+    if (!entry) return;
+    clearTimeout(entry.timer);
+    this.pending.delete(key);
+  }
+
   flushAll(): void {
     for (const [key, entry] of this.pending) {
       clearTimeout(entry.timer);

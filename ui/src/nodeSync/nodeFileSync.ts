@@ -50,6 +50,15 @@ export function replaceNodeContent(nodes: CanvasNode[], kind: FileKind, nodeId: 
   return next;
 }
 
+/**
+ * Whether a content read from the file replaces the node's: always, unless the node has an edit not
+ * yet written and its editor still has the focus; then the edit is kept and its write goes out over
+ * the file. Without the focus the file wins and the unsent write must be cancelled.
+ */
+export function fileContentWins(hasPendingWrite: boolean, editorFocused: boolean): boolean {
+  return !(hasPendingWrite && editorFocused);
+}
+
 /** Reads a change event's payload; null when it is not one. */
 export function readFileChangedEvent(payload: unknown): FileChangedEvent | null {
   if (payload === null || typeof payload !== 'object') return null;

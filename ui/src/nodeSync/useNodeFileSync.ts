@@ -1,7 +1,7 @@
 // Brings note, diagram and HTML nodes in step with their files at mount and on outside changes.
 import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
 import { invoke } from '../shell/shell';
-import type { FileKind } from '../canvas/nodeFiles';
+import type { FileKind, NodeFileWriter } from '../canvas/nodeFiles';
 import type { NodeData } from '../nodes/nodeData';
 import { listenWhileMounted } from '../bridgeEvents/eventSubscriptions';
 import { isWorkspaceRemoved } from '../workspaces/removedWorkspaces';
@@ -11,6 +11,7 @@ import {
   changeAppliesTo,
   contentFromFileText,
   FILE_KINDS,
+  fileContentWins,
   invalidDiagramLine,
   readFileChangedEvent,
   replaceNodeContent,
@@ -24,17 +25,29 @@ interface NodeFileSyncDeps {
   storedNodes: NodeData[];
   setNodes: Dispatch<SetStateAction<CanvasNode[]>>;
   normalize: DiagramNormalizer;
+  /** The screen's delayed writes, which a content taken from the file supersedes. */
+  fileWriter: NodeFileWriter;
 }
 
-export function useNodeFileSync({ workspaceId, storedNodes, setNodes, normalize }: NodeFileSyncDeps): void {
+// Whether the focus is inside the node's element on the canvas (its editor, a field of it).
+function nodeHasFocus(nodeId: string): boolean {
+  const focused = document.activeElement;
+  return focused instanceof Element && focused.closest('.react-flow__node')?.getAttribute('data-id') === nodeId;
+}
+
+export function useNodeFileSync({ workspaceId, storedNodes, setNodes, normalize, fileWriter }: NodeFileSyncDeps): void {
   // Only the values of the first render count: the sync belongs to the screen's mount.
-  const mountValues = useRef({ workspaceId, storedNodes, setNodes, normalize }).current;
+  const mountValues = useRef({ workspaceId, storedNodes, setNodes, normalize, fileWriter }).current;
 
   useEffect(() => {
-    const { workspaceId: id, storedNodes: stored, setNodes: set, normalize: normalizeDiagram } = mountValues;
+    const { workspaceId: id, storedNodes: stored, setNodes: set, normalize: normalizeDiagram, fileWriter: writer } = mountValues;
     if (id === null) return;
     let gone = false;
-    const replace = (kind: FileKind, nodeId: string, content: unknown) => set((nodes) => replaceNodeContent(nodes, kind, nodeId, content));
+    const replace = (kind: FileKind, nodeId: string, content: unknown) => {
+      if (!fileContentWins(writer.hasPending(kind, nodeId), nodeHasFocus(nodeId))) return;
+      writer.cancel(kind, nodeId);
+      set((nodes) => replaceNodeContent(nodes, kind, nodeId, content));
+    };
     const logError = (text: string, error: unknown) => console.error(text, error);
     for (const kind of FILE_KINDS) {
       void syncKindOnMount(kind, id, stored, { invoke, isGone: () => gone || isWorkspaceRemoved(id), replace, normalize: normalizeDiagram, logError });
