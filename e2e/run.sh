@@ -7,7 +7,7 @@ if [ ! -x "$build_dir/bin/nalvo" ]; then
   echo "e2e: $build_dir/bin/nalvo is not built" >&2
   exit 1
 fi
-for tool in xvfb-run xauth node python3; do
+for tool in xvfb-run xauth node python3 xdotool; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 if [ ! -d "$here/node_modules/puppeteer-core" ]; then

@@ -14,6 +14,8 @@ export function PlacementOverlay({ kind, onPlace, onCancel }: PlacementOverlayPr
   const overlay = useRef<HTMLDivElement>(null);
   // Press and pointer in client coordinates.
   const [gesture, setGesture] = useState<{ press: Point; pointer: Point } | null>(null);
+  const latest = useRef({ gesture, kind, onPlace, screenToFlowPosition });
+  latest.current = { gesture, kind, onPlace, screenToFlowPosition };
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -25,21 +27,30 @@ export function PlacementOverlay({ kind, onPlace, onCancel }: PlacementOverlayPr
     return () => window.removeEventListener('keydown', onKey);
   }, [onCancel]);
 
-  const client = (event: MouseEvent) => ({ x: event.clientX, y: event.clientY });
+  // Once pressed, the gesture follows the mouse on the whole window: the bars over the overlay
+  // (creation bar, minimap button) would otherwise swallow the move or the release.
+  const pressing = gesture !== null;
+  useEffect(() => {
+    if (!pressing) return undefined;
+    const onMove = (event: globalThis.MouseEvent) => setGesture((current) => current && { ...current, pointer: client(event) });
+    const onUp = (event: globalThis.MouseEvent) => {
+      const { gesture: current, kind: placing, onPlace: place, screenToFlowPosition: toCanvas } = latest.current;
+      if (!current || event.button !== 0) return;
+      setGesture(null);
+      place(placing, placementRect(placing, current.press, client(event), toCanvas));
+    };
+    window.addEventListener('mousemove', onMove, true);
+    window.addEventListener('mouseup', onUp, true);
+    return () => {
+      window.removeEventListener('mousemove', onMove, true);
+      window.removeEventListener('mouseup', onUp, true);
+    };
+  }, [pressing]);
 
   const onMouseDown = (event: MouseEvent) => {
     if (event.button !== 0) return;
     event.preventDefault();
     setGesture({ press: client(event), pointer: client(event) });
-  };
-  const onMouseMove = (event: MouseEvent) => {
-    if (gesture) setGesture({ ...gesture, pointer: client(event) });
-  };
-  const onMouseUp = (event: MouseEvent) => {
-    if (!gesture || event.button !== 0) return;
-    const rect = placementRect(kind, gesture.press, client(event), screenToFlowPosition);
-    setGesture(null);
-    onPlace(kind, rect);
   };
 
   const bounds = overlay.current?.getBoundingClientRect();
@@ -52,7 +63,7 @@ export function PlacementOverlay({ kind, onPlace, onCancel }: PlacementOverlayPr
       : null;
 
   return (
-    <div ref={overlay} className="placement-overlay" onMouseDown={onMouseDown} onMouseMove={onMouseMove} onMouseUp={onMouseUp}>
+    <div ref={overlay} className="placement-overlay" onMouseDown={onMouseDown}>
       {drawn && <div className="placement-rect" style={{ left: drawn.left, top: drawn.top, width: drawn.width, height: drawn.height }} />}
       <div className="placement-hint">
         Arraste pra definir a área do {PLACEMENT_WORDS[kind]} · clique pra tamanho padrão · <b>Esc</b> cancela
@@ -60,3 +71,5 @@ export function PlacementOverlay({ kind, onPlace, onCancel }: PlacementOverlayPr
     </div>
   );
 }
+
+const client = (event: { clientX: number; clientY: number }): Point => ({ x: event.clientX, y: event.clientY });
