@@ -1,6 +1,8 @@
 // Text file reading and atomic replacement.
 #include "store/text_files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +18,32 @@ std::string errno_text(int number) { return std::error_code(number, std::generic
 
 // The errno of a call that just failed, never 0 (some stdio paths fail without setting it).
 int last_error() { return errno != 0 ? errno : EIO; }
+
+// Why a file of this type is not read: only regular files end and never block.
+std::string not_regular_text(mode_t mode) {
+  return S_ISDIR(mode) ? errno_text(EISDIR) : std::string("not a regular file");
+}
+
+// Reads an open regular file to its end; O_NONBLOCK stays on, so a pseudo-file that would
+// wait for data fails instead.
+Result<std::string> read_to_end(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) text.append(buffer, static_cast<std::size_t>(count));
+    else if (count == 0) return text;
+    else if (errno != EINTR) return fail(errno_text(errno));
+  }
+}
+
+// The whole of an opened file, checked again to be regular (the path may have changed meanwhile).
+Result<std::string> read_opened(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(errno_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(info.st_mode));
+  return read_to_end(fd);
+}
 
 // Writes all of `content` to a new file at `path`, flushed to the disk before it is closed.
 Status write_new_file(const fs::path& path, std::string_view content) {
@@ -48,17 +76,15 @@ bool path_exists(const fs::path& path) {
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return fail(errno_text(errno));
-  std::string text;
-  char buffer[65536];
-  std::size_t count;
-  errno = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-  const int error = std::ferror(file) ? last_error() : 0;
-  std::fclose(file);
-  if (error) return fail(errno_text(error));
-  if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  // Checked before opening too: opening a device can act on it.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail(errno_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(info.st_mode));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(errno_text(errno));
+  Result<std::string> text = read_opened(fd);
+  ::close(fd);
+  if (text && !is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
   return text;
 }
 

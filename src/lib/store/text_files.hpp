@@ -13,7 +13,8 @@ namespace nalvo::store {
 // Whether asking for the path's metadata succeeds; any failure counts as missing.
 bool path_exists(const std::filesystem::path& path);
 
-// The whole file as UTF-8 text; the error is the system's text alone, for the caller to prefix.
+// The whole file as UTF-8 text; anything but a regular file (a pipe, a device, a folder) is
+// refused without waiting on it. The error is the system's text alone, for the caller to prefix.
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // A name beside `path` for the file that will replace it; no watcher filter takes it
