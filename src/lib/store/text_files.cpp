@@ -7,12 +7,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 namespace nalvo::store {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr int copy_name_attempts = 1000;
 
 std::string errno_text(int number) { return std::error_code(number, std::generic_category()).message(); }
 
@@ -67,6 +71,44 @@ void keep_permissions(const fs::path& target, const fs::path& replacement) {
   fs::permissions(replacement, status.permissions(), fs::perm_options::replace, error);
 }
 
+// Links what is at `target` to "<target>.invalid-<ms>" when it cannot be read as text (the page
+// saw it as empty or unreadable); answers the copy, or null when the target reads fine or is
+// missing. A folder is left alone: the rename over it fails on its own.
+Result<std::optional<fs::path>> keep_unreadable_copy(const fs::path& target) {
+  std::error_code error;
+  const fs::file_status status = fs::status(target, error);
+  if (error || !fs::exists(status) || fs::is_directory(status) || read_text_file(target))
+    return std::optional<fs::path>();
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  int link_error = EEXIST;
+  for (int attempt = 0; attempt < copy_name_attempts && link_error == EEXIST; ++attempt) {
+    fs::path copy = target;
+    copy += ".invalid-" + std::to_string(now.count() + attempt);
+    // A hard link keeps the very bytes (even of a file nobody may read) until the rename below.
+    if (::link(target.c_str(), copy.c_str()) == 0) return std::optional<fs::path>(copy);
+    link_error = errno;
+  }
+  return fail("cannot keep a copy of the unreadable file: " + errno_text(link_error));
+}
+
+// Writes `content` to `temporary` and renames it over `path`; the temporary file never stays.
+Status replace_through(const fs::path& temporary, const fs::path& path, std::string_view content) {
+  if (auto written = write_new_file(temporary, content); !written) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return written;
+  }
+  keep_permissions(path, temporary);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return fail(errno_text(error));
+  }
+  return {};
+}
+
 }  // namespace
 
 bool path_exists(const fs::path& path) {
@@ -95,20 +137,15 @@ fs::path temporary_sibling(const fs::path& path) {
 }
 
 Status write_text_file(const fs::path& path, std::string_view content) {
-  const fs::path temporary = temporary_sibling(path);
-  if (auto written = write_new_file(temporary, content); !written) {
+  auto kept = keep_unreadable_copy(path);
+  if (!kept) return std::move(kept).take_error();
+  Status replaced = replace_through(temporary_sibling(path), path, content);
+  if (!replaced && *kept) {
+    // The original is still in place; the copy is not needed.
     std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return written;
+    fs::remove(**kept, ignored);
   }
-  keep_permissions(path, temporary);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return fail(errno_text(error));
-  }
-  return {};
+  return replaced;
 }
 
 Status remove_file(const fs::path& path) {

@@ -21,8 +21,10 @@ Result<std::string> read_text_file(const std::filesystem::path& path);
 // (leading ".", ending ".tmp").
 std::filesystem::path temporary_sibling(const std::filesystem::path& path);
 
-// Replaces the file whole: writes a hidden ".tmp" file beside it, then renames it over the target,
-// so a crash never leaves a truncated file. The error is the system's text alone.
+// Replaces the file whole: writes a hidden ".tmp" file beside it, then renames it over the
+// target, so a crash never leaves a truncated file. Something at the target that cannot be read as text is kept beside it as
+// "<name>.invalid-<ms>" before it is replaced, and the write fails when that copy cannot be made.
+// The error is the system's text alone.
 Status write_text_file(const std::filesystem::path& path, std::string_view content);
 
 // Deletes one file (never a folder, even an empty one); the error is the system's text alone.
