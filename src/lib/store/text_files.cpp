@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <system_error>
+
+#include "store/temporary_files.hpp"
 
 namespace nalvo::store {
 namespace fs = std::filesystem;
@@ -130,13 +131,8 @@ Result<std::string> read_text_file(const fs::path& path) {
   return text;
 }
 
-fs::path temporary_sibling(const fs::path& path) {
-  static std::atomic<unsigned long> counter{0};
-  const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  return path.parent_path() / ("." + path.filename().string() + "." + unique + ".tmp");
-}
-
 Status write_text_file(const fs::path& path, std::string_view content) {
+  remove_abandoned_temporaries(path.parent_path());
   auto kept = keep_unreadable_copy(path);
   if (!kept) return std::move(kept).take_error();
   Status replaced = replace_through(temporary_sibling(path), path, content);
