@@ -1,6 +1,6 @@
 // Reads one workspace file into the canvas's starting state, preserving a file it cannot use.
 import { invoke } from '../shell/shell';
-import { keepInvalidCopy } from '../safety/keepCopy';
+import { keepCopyBeforeSaving } from '../safety/keepCopy';
 import { emptyDocumentState, readWorkspaceDocument, type DocumentState } from './workspaceDocument';
 
 export interface LoadedWorkspace {
@@ -28,16 +28,5 @@ export async function loadWorkspace(id: string): Promise<LoadedWorkspace> {
   if (reading.kind === 'valid') return { state: reading.state, writable: Promise.resolve(true) };
   if (reading.kind === 'invalid') console.warn(`${tag} formato inválido, default`);
   else console.error(`${tag} JSON inválido, default:`, reading.error);
-  return { state: emptyDocumentState(), writable: preserve(tag, `workspaces/${id}.json`, text) };
-}
-
-async function preserve(tag: string, relPath: string, text: string): Promise<boolean> {
-  try {
-    const copyPath = await keepInvalidCopy(relPath, text);
-    console.info(`${tag} arquivo anterior preservado em ${copyPath}`);
-    return true;
-  } catch (error) {
-    console.error(`${tag} falha ao preservar arquivo inválido:`, error);
-    return false;
-  }
+  return { state: emptyDocumentState(), writable: keepCopyBeforeSaving(tag, `workspaces/${id}.json`, text) };
 }
