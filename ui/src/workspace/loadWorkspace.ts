@@ -17,8 +17,9 @@ export async function loadWorkspace(id: string): Promise<LoadedWorkspace> {
     text = await invoke<string | null>('read_workspace', { id });
   } catch (error) {
     console.error(`${tag} falha ao ler:`, error);
-    // Nothing to copy: refuse to write over a file that may still hold the user's work.
-    return { state: emptyDocumentState(), writable: Promise.resolve(false) };
+    // The page has no text to copy; the store keeps the file it could not read beside it before
+    // its first write over it, and refuses the write when it cannot.
+    return { state: emptyDocumentState(), writable: Promise.resolve(true) };
   }
   if (typeof text !== 'string') {
     console.info(`${tag} sem arquivo, usando default`);
