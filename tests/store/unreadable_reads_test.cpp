@@ -22,12 +22,20 @@ namespace fs = std::filesystem;
 
 constexpr int answer_timeout_ms = 5000;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;  // the sanitizers reserve far more address space than any limit
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||
+                           __has_feature(memory_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
 // A read that never ends would otherwise take the machine's memory before the time-out.
 void bound_memory_of_this_process() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  if (sanitized) return;
   const rlimit limit{1ul << 30, 1ul << 30};
   setrlimit(RLIMIT_AS, &limit);
-#endif
 }
 
 class UnreadableReads : public StoreTest {
