@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "common/bridge_state.hpp"
 #include "pty/pty_state.hpp"
+#include "platform/process_identity.hpp"
 #include "store/notes_state.hpp"
+#include "support/ended_process.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_home.hpp"
 
@@ -73,6 +77,20 @@ TEST_F(AppSetup, RunsEveryStepInOrderWithAHomeFolder) {
   EXPECT_EQ(bridge_state->token, "12345");
   EXPECT_EQ(bridge_state->cli_dir, std::optional<fs::path>(root / "bin"));
   EXPECT_EQ(bridge_state->port, run.services.bridge->port());
+}
+
+TEST_F(AppSetup, FirstRemovesTheTemporaryFilesOfWritersThatEnded) {
+  const fs::path folder = home.data_root() / "workspaces";
+  const fs::path ended = folder / (".ws-1.json." + std::to_string(testing::ended_process_id()) + "-3-0.tmp");
+  const fs::path running = folder / (".ws-2.json." + std::to_string(getpid()) + "-" +
+                                     std::to_string(*platform::own_start_time()) + "-0.tmp");
+  testing::write_file(ended, "half a workspace");
+  testing::write_file(running, "being written");
+  SetupRun run = run_setup("1");
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(run.out.rfind("[store] temporário abandonado removido: " + ended.string() + "\n[skill] instalada em ", 0), 0u)
+      << run.out;
 }
 
 TEST_F(AppSetup, WithoutAHomeFolderLogsEachSkippedStepAndStillStartsTheBridge) {

@@ -1,6 +1,9 @@
 // Whole-file reads and atomic replacement: UTF-8 checking, no stray temporary files, no truncation.
 #include "store/text_files.hpp"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "support/temp_home.hpp"
@@ -79,6 +82,25 @@ TEST(TextFiles, FailedWriteKeepsTheTargetAndLeavesNoTemporaryFile) {
   Status no_folder = write_text_file(home.path() / "missing" / "x.md", "text");
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "No such file or directory");
+}
+
+TEST(TextFiles, AWriteThatFailsAfterKeepingACopyLeavesTheOriginalAndNoCopy) {
+  TempHome home;
+  const fs::path file = home.path() / "MEMORY.md";
+  write_file(file, "caf\xE9");
+  // No file may grow: the new text cannot be written, though the copy's link can be made.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit no_growth{0, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &no_growth);
+  Status written = write_text_file(file, "novo");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "File too large");
+  EXPECT_EQ(read_file(file), "caf\xE9");
+  EXPECT_EQ(names_in(home.path()), std::vector<std::string>{"MEMORY.md"});
 }
 
 TEST(TextFiles, ReadRefusesTextThatIsNotUtf8) {

@@ -1,6 +1,8 @@
 // The handlers called directly on real files: identifiers, payloads, log lines and own writes.
 #include "watch/change_handlers.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "common/display_path.hpp"
@@ -91,9 +93,11 @@ TEST_F(ChangeHandlers, ReportIdentifiersFromTheLayout) {
   }
 }
 
-TEST_F(ChangeHandlers, MissingFilesAndFoldersGiveNothing) {
+TEST_F(ChangeHandlers, MissingFilesFoldersAndPipesGiveNothing) {
   testing::write_file(root / "notes/ws-1/folder.md/inner.txt", "x");  // a folder named like a note
   on_note_changed(sink, notes, root / "notes/ws-1/folder.md");
+  ASSERT_EQ(mkfifo((root / "notes/ws-1/pipe.md").c_str(), 0600), 0);  // read without waiting for a writer
+  on_note_changed(sink, notes, root / "notes/ws-1/pipe.md");
   on_note_changed(sink, notes, root / "notes/ws-1/gone.md");
   on_memory_changed(sink, notes, root / "memory/ws-1/term-1/MEMORY.md");
   EXPECT_TRUE(sink.events().empty());

@@ -2,14 +2,27 @@
 #include "core/app_setup.hpp"
 
 #include "common/bridge_state.hpp"
+#include "common/display_path.hpp"
 #include "common/log.hpp"
 #include "install/install_cli.hpp"
 #include "install/install_skill.hpp"
 #include "pty/pty_state.hpp"
 #include "store/data_paths.hpp"
 #include "store/notes_state.hpp"
+#include "store/temporary_files.hpp"
 
 namespace nalvo {
+namespace {
+
+// Temporary files of writes that a crash or a kill cut short would otherwise stay for good.
+void remove_abandoned_temporaries() {
+  auto root = store::data_root();
+  if (!root) return;
+  for (const auto& path : store::remove_abandoned_temporaries_below(*root))
+    log_info("[store] temporário abandonado removido: " + display_path(path) + "\n");
+}
+
+}  // namespace
 
 void register_shared_state(StateRegistry& states, std::shared_ptr<bridge::GraphState> graph) {
   states.manage(std::make_shared<pty::PtyState>());
@@ -20,6 +33,7 @@ void register_shared_state(StateRegistry& states, std::shared_ptr<bridge::GraphS
 AppServices app_setup(AppHandle& app, StateRegistry& states, std::string bridge_token,
                       std::shared_ptr<bridge::GraphState> graph) {
   AppServices services;
+  remove_abandoned_temporaries();
 
   if (Status skill = install::install_skill(); !skill) {
     log_error("[skill] falha ao instalar skill: " + skill.error() + "\n");

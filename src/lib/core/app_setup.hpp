@@ -22,8 +22,9 @@ struct AppServices {
 // Registers a new PtyState, the given GraphState and a new NotesState, in that order.
 void register_shared_state(StateRegistry& states, std::shared_ptr<bridge::GraphState> graph);
 
-// The setup hook: installs the skill and the companion, starts the bridge, registers
-// BridgeState and starts the four folder watchers. Each failing step is logged and skipped.
+// The setup hook: removes the temporary files of writes that never finished, installs the skill
+// and the companion, starts the bridge, registers BridgeState and starts the four folder
+// watchers. Each failing step is logged and skipped.
 AppServices app_setup(AppHandle& app, StateRegistry& states, std::string bridge_token,
                       std::shared_ptr<bridge::GraphState> graph);
 

@@ -2,7 +2,7 @@
 // running companion keeps its old image while the new one takes its name.
 #include "install/install_files.hpp"
 
-#include "store/text_files.hpp"
+#include "store/temporary_files.hpp"
 
 #include <atomic>
 #include <cerrno>

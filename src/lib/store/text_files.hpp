@@ -13,15 +13,15 @@ namespace nalvo::store {
 // Whether asking for the path's metadata succeeds; any failure counts as missing.
 bool path_exists(const std::filesystem::path& path);
 
-// The whole file as UTF-8 text; the error is the system's text alone, for the caller to prefix.
+// The whole file as UTF-8 text; anything but a regular file (a pipe, a device, a folder) is
+// refused without waiting on it. The error is the system's text alone, for the caller to prefix.
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
-// A name beside `path` for the file that will replace it; no watcher filter takes it
-// (leading ".", ending ".tmp").
-std::filesystem::path temporary_sibling(const std::filesystem::path& path);
-
-// Replaces the file whole: writes a hidden ".tmp" file beside it, then renames it over the target,
-// so a crash never leaves a truncated file. The error is the system's text alone.
+// Replaces the file whole: writes a hidden temporary file beside it, then renames it over the
+// target, so a crash never leaves a truncated file. Temporary files that ended writers left in
+// that folder go first. Something at the target that cannot be read as text is kept beside it as
+// "<name>.invalid-<ms>" before it is replaced, and the write fails when that copy cannot be made.
+// The error is the system's text alone.
 Status write_text_file(const std::filesystem::path& path, std::string_view content);
 
 // Deletes one file (never a folder, even an empty one); the error is the system's text alone.

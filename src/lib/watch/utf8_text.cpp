@@ -1,8 +1,6 @@
 // Names and whole files as UTF-8 text, for the watcher handlers.
 #include "watch/utf8_text.hpp"
 
-#include <system_error>
-
 #include "store/text_files.hpp"
 
 namespace nalvo::watch {
@@ -13,9 +11,7 @@ std::optional<std::string> utf8_name(const std::filesystem::path& name) {
 }
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  // Only regular files: opening a pipe named like a note would block the watcher thread.
-  std::error_code failure;
-  if (!std::filesystem::is_regular_file(path, failure)) return std::nullopt;
+  // The store's read refuses pipes and devices, so a pipe named like a note never blocks this thread.
   auto text = store::read_text_file(path);
   if (!text) return std::nullopt;
   return std::move(*text);

@@ -1,6 +1,6 @@
 // The canvas screen's launch profiles: read once per mount, every change written whole.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { loadProfiles, saveProfiles, withAddedProfile, withoutProfile, withUpdatedProfile, type NewProfile } from './profilesStore';
+import { loadProfiles, profilesSaver, withAddedProfile, withoutProfile, withUpdatedProfile, type NewProfile } from './profilesStore';
 import type { LaunchProfile } from './profileTypes';
 
 export interface ProfilesHandle {
@@ -15,13 +15,15 @@ export function useProfiles(): ProfilesHandle {
   const [profiles, setProfiles] = useState<LaunchProfile[]>([]);
   const [loading, setLoading] = useState(true);
   const latest = useRef<LaunchProfile[]>([]);
+  const save = useRef(profilesSaver(null));
 
   useEffect(() => {
     let mounted = true;
     void loadProfiles().then((loaded) => {
       if (!mounted) return;
-      latest.current = loaded;
-      setProfiles(loaded);
+      latest.current = loaded.profiles;
+      save.current = profilesSaver(loaded.unusableText);
+      setProfiles(loaded.profiles);
       setLoading(false);
     });
     return () => {
@@ -32,7 +34,7 @@ export function useProfiles(): ProfilesHandle {
   const commit = useCallback((next: LaunchProfile[]) => {
     latest.current = next;
     setProfiles(next);
-    saveProfiles(next);
+    save.current(next);
   }, []);
 
   const addProfile = useCallback(

@@ -7,3 +7,15 @@ export async function keepInvalidCopy(relPath: string, content: string, now: num
   await invoke('write_agent_file', { relPath: copyPath, content });
   return copyPath;
 }
+
+/** Keeps the copy and logs where; resolves to whether saving over the file is allowed (only once the copy exists). */
+export async function keepCopyBeforeSaving(tag: string, relPath: string, content: string): Promise<boolean> {
+  try {
+    const copyPath = await keepInvalidCopy(relPath, content);
+    console.info(`${tag} arquivo anterior preservado em ${copyPath}`);
+    return true;
+  } catch (error) {
+    console.error(`${tag} falha ao preservar arquivo inválido:`, error);
+    return false;
+  }
+}

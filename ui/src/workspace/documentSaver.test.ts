@@ -56,13 +56,34 @@ describe('DocumentSaver', () => {
     expect(console.error).toHaveBeenCalledWith('[useWorkspace:ws-a] falha ao salvar (flush):', 'disco cheio');
   });
 
-  it('should refuse to write over a file that could not be read', async () => {
+  it('should refuse to write over a file that could be neither used nor preserved, and say so at once', async () => {
     const fake = installFakeShell();
-    const saver = new DocumentSaver('ws-a', Promise.resolve(false));
+    const heard: boolean[] = [];
+    const saver = new DocumentSaver('ws-a', undefined, (saving) => heard.push(saving));
+    saver.guard(Promise.resolve(false));
+    await settle();
+    expect(heard).toEqual([false]);
     saver.save(state(1));
     saver.flush();
     await settle();
     expect(fake.callsOf('write_workspace')).toHaveLength(0);
+  });
+
+  it('should tell after each write whether the workspace is being saved', async () => {
+    const fake = installFakeShell();
+    const heard: boolean[] = [];
+    const saver = new DocumentSaver('ws-a', undefined, (saving) => heard.push(saving));
+    const outcomes = ['Falha ao escrever workspace ws-a: No space left on device', null];
+    fake.override('write_workspace', () => {
+      const failure = outcomes.shift();
+      if (failure) throw failure;
+    });
+    for (const zoom of [1, 2]) {
+      saver.save(state(zoom));
+      saver.flush();
+      await settle();
+    }
+    expect(heard).toEqual([false, true]);
   });
 });
 
@@ -103,13 +124,17 @@ describe('loadWorkspace', () => {
     expect(await (await loadWorkspace('ws-a')).writable).toBe(false);
   });
 
-  it('should open empty and refuse saving when the read fails', async () => {
+  it('should open empty and go on saving when the read fails (the store keeps that file beside it)', async () => {
     const fake = installFakeShell();
     fake.override('read_workspace', () => {
-      throw 'Falha ao ler workspace ws-a: inválido';
+      throw 'Falha ao ler workspace ws-a: stream did not contain valid UTF-8';
     });
     const loaded = await loadWorkspace('ws-a');
-    expect(await loaded.writable).toBe(false);
-    expect(console.error).toHaveBeenCalledWith('[useWorkspace:ws-a] falha ao ler:', 'Falha ao ler workspace ws-a: inválido');
+    expect(loaded.state).toEqual(emptyDocumentState());
+    expect(await loaded.writable).toBe(true);
+    expect(console.error).toHaveBeenCalledWith(
+      '[useWorkspace:ws-a] falha ao ler:',
+      'Falha ao ler workspace ws-a: stream did not contain valid UTF-8',
+    );
   });
 });

@@ -8,7 +8,9 @@ export const SAVE_DELAY_MS = 500;
 /**
  * Keeps one pending text and writes it 500 ms after the last change, or at once on flush.
  * `ready` settles before the first write: it resolves to false when writing must be refused
- * (the file on disk could be neither read nor preserved).
+ * (the file on disk could be neither used nor preserved). `onSaving` hears after each write
+ * whether the workspace is being saved: false once a write is refused or fails, true again
+ * once one succeeds.
  */
 export class DocumentSaver {
   private pending: string | null = null;
@@ -18,15 +20,19 @@ export class DocumentSaver {
   constructor(
     private readonly workspaceId: string,
     private ready: Promise<boolean> = Promise.resolve(true),
+    private readonly onSaving: (saving: boolean) => void = () => {},
   ) {}
 
   private get tag(): string {
     return `[useWorkspace:${this.workspaceId}]`;
   }
 
-  /** Sets the gate that must pass before the first write. */
+  /** Sets the gate that must pass before the first write; a closed gate is reported at once. */
   guard(ready: Promise<boolean>): void {
     this.ready = ready;
+    void ready.then((allowed) => {
+      if (!allowed) this.onSaving(false);
+    });
   }
 
   save(state: DocumentState): void {
@@ -56,11 +62,16 @@ export class DocumentSaver {
       if (!allowed) {
         if (!this.refused) console.error(`${this.tag} arquivo ilegível no disco; alterações não serão gravadas sobre ele`);
         this.refused = true;
+        this.onSaving(false);
         return;
       }
-      invoke('write_workspace', { id: this.workspaceId, content }).catch((error) => {
-        console.error(`${this.tag} ${failureText}`, error);
-      });
+      invoke('write_workspace', { id: this.workspaceId, content }).then(
+        () => this.onSaving(true),
+        (error) => {
+          console.error(`${this.tag} ${failureText}`, error);
+          this.onSaving(false);
+        },
+      );
     });
   }
 }

@@ -1,6 +1,6 @@
 // Reads one workspace file into the canvas's starting state, preserving a file it cannot use.
 import { invoke } from '../shell/shell';
-import { keepInvalidCopy } from '../safety/keepCopy';
+import { keepCopyBeforeSaving } from '../safety/keepCopy';
 import { emptyDocumentState, readWorkspaceDocument, type DocumentState } from './workspaceDocument';
 
 export interface LoadedWorkspace {
@@ -17,8 +17,9 @@ export async function loadWorkspace(id: string): Promise<LoadedWorkspace> {
     text = await invoke<string | null>('read_workspace', { id });
   } catch (error) {
     console.error(`${tag} falha ao ler:`, error);
-    // Nothing to copy: refuse to write over a file that may still hold the user's work.
-    return { state: emptyDocumentState(), writable: Promise.resolve(false) };
+    // The page has no text to copy; the store keeps the file it could not read beside it before
+    // its first write over it, and refuses the write when it cannot.
+    return { state: emptyDocumentState(), writable: Promise.resolve(true) };
   }
   if (typeof text !== 'string') {
     console.info(`${tag} sem arquivo, usando default`);
@@ -28,16 +29,5 @@ export async function loadWorkspace(id: string): Promise<LoadedWorkspace> {
   if (reading.kind === 'valid') return { state: reading.state, writable: Promise.resolve(true) };
   if (reading.kind === 'invalid') console.warn(`${tag} formato inválido, default`);
   else console.error(`${tag} JSON inválido, default:`, reading.error);
-  return { state: emptyDocumentState(), writable: preserve(tag, `workspaces/${id}.json`, text) };
-}
-
-async function preserve(tag: string, relPath: string, text: string): Promise<boolean> {
-  try {
-    const copyPath = await keepInvalidCopy(relPath, text);
-    console.info(`${tag} arquivo anterior preservado em ${copyPath}`);
-    return true;
-  } catch (error) {
-    console.error(`${tag} falha ao preservar arquivo inválido:`, error);
-    return false;
-  }
+  return { state: emptyDocumentState(), writable: keepCopyBeforeSaving(tag, `workspaces/${id}.json`, text) };
 }

@@ -8,13 +8,16 @@ export interface WorkspaceHandle {
   loaded: boolean;
   initial: DocumentState;
   save(state: DocumentState): void;
+  /** False while the workspace's changes are not reaching its file (refused or failing writes). */
+  saving: boolean;
 }
 
 export function useWorkspace(id: string): WorkspaceHandle {
   const [loaded, setLoaded] = useState(false);
   const [initial, setInitial] = useState<DocumentState>(emptyDocumentState);
+  const [saving, setSaving] = useState(true);
   const saver = useRef<DocumentSaver | null>(null);
-  if (saver.current === null) saver.current = new DocumentSaver(id);
+  if (saver.current === null) saver.current = new DocumentSaver(id, undefined, setSaving);
 
   useEffect(() => {
     let cancelled = false;
@@ -35,5 +38,5 @@ export function useWorkspace(id: string): WorkspaceHandle {
   }, [id]);
 
   const save = useCallback((state: DocumentState) => saver.current!.save(state), []);
-  return { loaded, initial, save };
+  return { loaded, initial, save, saving };
 }
