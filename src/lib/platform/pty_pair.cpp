@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -107,12 +108,32 @@ struct SpawnFailure {
   report_spawn_failure(status_fd, 2);
 }
 
-// Reaps a child that was let go while still running, so it never lingers as a zombie.
-void reap_in_background(int pid) {
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// Children let go while running whose reaping thread could not start; swept by later releases.
+std::mutex unreaped_mutex;
+std::vector<int> unreaped;
+
+// Collects the listed children that have ended since, without waiting for the others.
+void sweep_unreaped() {
+  std::lock_guard lock(unreaped_mutex);
+  std::erase_if(unreaped, [](int pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+// Reaps a child that was let go while still running, so it never lingers as a zombie. Without a
+// thread to wait for it, it is left for a later sweep; nothing here may throw.
+void reap_in_background(int pid) noexcept {
+  try {
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    try {
+      std::lock_guard lock(unreaped_mutex);
+      unreaped.push_back(pid);
+    } catch (...) {
+      // Out of memory as well: the child stays a zombie until this process ends.
     }
-  }).detach();
+  }
 }
 
 }  // namespace
@@ -165,6 +186,11 @@ Status PtyWriter::write_all(std::string_view data, std::chrono::milliseconds tim
 Status PtyWriter::flush() { return {}; }
 
 PtyChild::~PtyChild() {
+  try {
+    sweep_unreaped();
+  } catch (...) {
+    // The next release tries again.
+  }
   if (!status_) reap_in_background(pid_);
 }
 
