@@ -64,13 +64,14 @@ platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyReq
   command.program = platform::user_shell();
   std::optional<std::string> cli_dir;
   if (bridge.cli_dir) cli_dir = display_path(*bridge.cli_dir);
-  command.args = shell_arguments(command.program, trimmed_command, cli_dir);
+  std::string path = terminal_path(cli_dir, own_path());
+  command.args = shell_arguments(command.program, trimmed_command, path);
   if (request.cwd) command.cwd = *request.cwd;
   else if (const char* profile = std::getenv("USERPROFILE")) command.cwd = profile;
   command.env.emplace_back("NALVO_NODE_ID", request.id);
   command.env.emplace_back("NALVO_PORT", std::to_string(bridge.port));
   command.env.emplace_back("NALVO_TOKEN", derive_terminal_token(bridge.token, request.id));
-  if (cli_dir) command.env.emplace_back("PATH", *cli_dir + ":" + own_path());
+  if (!path.empty()) command.env.emplace_back("PATH", path);
   return command;
 }
 
