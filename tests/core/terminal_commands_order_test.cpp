@@ -119,11 +119,8 @@ TEST_F(TerminalCommandsOrderTest, CommandsArrivingWhileTheLaunchWaitsForItsTurnA
 
 TEST_F(TerminalCommandsOrderTest, AWriteThatWaitsOnATerminalThatDoesNotReadHoldsUpNoOtherCommand) {
   auto gate = home.path() / "gate";
-  ASSERT_TRUE(start("t-stuck", "stty raw -echo; printf 'shut-%s\\n' gate; while [ ! -e '" + gate.string() +
-                                   "' ]; do sleep 0.05; done; exec cat > /dev/null"));
-  ASSERT_TRUE(start("t-echo", "stty raw -echo; printf 'echo-%s\\n' on; exec cat"));
-  ASSERT_TRUE(wait_output("t-stuck", "shut-gate"));
-  ASSERT_TRUE(wait_output("t-echo", "echo-on"));
+  ASSERT_TRUE(start_gated("t-stuck", gate));
+  ASSERT_TRUE(start_echo("t-echo"));
 
   auto stuck = dispatch("write_pty", {{"id", "t-stuck"}, {"data", std::string(64 * 1024, 'p')}});
   auto typed = dispatch("write_pty", {{"id", "t-echo"}, {"data", "ping"}});

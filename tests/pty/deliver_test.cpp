@@ -56,12 +56,9 @@ TEST_F(DeliverTest, TerminalThatDoesNotReadDoesNotStopDeliveryToTheNext) {
 // got their input: had anything waited for the stuck one, its bounded wait would have run out.
 TEST_F(DeliverTest, TerminalThatDoesNotReadHoldsUpNoOtherTerminal) {
   auto gate = home.path() / "gate";
-  ASSERT_TRUE(start("t-stuck", "stty raw -echo; printf 'shut-%s\\n' gate; while [ ! -e '" + gate.string() +
-                                   "' ]; do sleep 0.05; done; exec cat > /dev/null"));
-  ASSERT_TRUE(start("t-next", "stty raw -echo; printf 'next-%s\\n' on; exec cat"));
-  ASSERT_TRUE(start("t-typed", "stty raw -echo; printf 'typed-%s\\n' on; exec cat"));
-  for (auto [id, marker] : {std::pair{"t-stuck", "shut-gate"}, {"t-next", "next-on"}, {"t-typed", "typed-on"}})
-    ASSERT_TRUE(wait_output(id, marker));
+  ASSERT_TRUE(start_gated("t-stuck", gate));
+  ASSERT_TRUE(start_echo("t-next"));
+  ASSERT_TRUE(start_echo("t-typed"));
 
   auto delivered = std::async(std::launch::async, [&] {
     return deliver_to_terminals(state, {"t-stuck", "t-next"}, "MARK" + std::string(64 * 1024, 'm'));

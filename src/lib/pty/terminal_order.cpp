@@ -11,14 +11,18 @@ TerminalOrder::~TerminalOrder() {
   dry_.wait(lock, [this] { return lanes_.empty(); });
 }
 
+// Under the lock: queues `work` behind the launch of `id` under way; false when there is none.
+bool TerminalOrder::queued_behind_launch(const std::string& id, Work& work) {
+  auto lane = lanes_.find(id);
+  if (lane == lanes_.end()) return false;
+  lane->second.push_back(std::move(work));
+  return true;
+}
+
 void TerminalOrder::run(const std::string& id, Work work) {
   {
     std::lock_guard lock(mutex_);
-    auto lane = lanes_.find(id);
-    if (lane != lanes_.end()) {
-      lane->second.push_back(std::move(work));
-      return;
-    }
+    if (queued_behind_launch(id, work)) return;
   }
   work();
 }
@@ -26,11 +30,7 @@ void TerminalOrder::run(const std::string& id, Work work) {
 void TerminalOrder::launch(const std::string& id, Work work) {
   {
     std::lock_guard lock(mutex_);
-    auto lane = lanes_.find(id);
-    if (lane != lanes_.end()) {
-      lane->second.push_back(std::move(work));
-      return;
-    }
+    if (queued_behind_launch(id, work)) return;
     lanes_.emplace(id, std::deque<Work>());
   }
   auto first = std::make_shared<Work>(std::move(work));

@@ -32,6 +32,7 @@ class TerminalOrder {
   std::vector<std::string> run_in_busy_lanes(const std::function<Work(const std::string& id)>& work_for);
 
  private:
+  bool queued_behind_launch(const std::string& id, Work& work);
   void drain(const std::string& id, Work first);
 
   std::mutex mutex_;
