@@ -94,7 +94,8 @@ TEST_F(TerminalCommandsOrderTest, CommandsArrivingWhileTheLaunchWaitsForItsTurnA
     args["id"] = id;
     auto launched = dispatch("ensure_pty", ensure_args(id));
     auto followed = dispatch(c.command, args);
-    ASSERT_TRUE(processes_of(id).empty()) << "the command arrived after the launch, which proves nothing";
+    // Had the launch held the delivering thread, the command would only come after it.
+    ASSERT_TRUE(processes_of(id).empty()) << "ensure_pty held the command thread through its launch slot";
 
     Answer launch = launched.get();
     ASSERT_TRUE(launch.resolved) << launch.value;

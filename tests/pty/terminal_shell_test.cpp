@@ -38,7 +38,9 @@ TEST_F(TerminalShellTest, CtrlCInterruptsTheStartedCommandAndLeavesTheShellAtIts
     SCOPED_TRACE(shell);
     setenv("SHELL", shell, 1);
     std::string id = std::string("t-ctrl-c") + shell;
-    ASSERT_TRUE(start(id, "export NALVO_KEPT=yes; while :; do printf 'tick-%s\\n' $((1+1)); sleep 1; done"));
+    // The tick comes from the foreground job itself, so the interrupt lands while it runs (between
+    // two jobs of the loop, a shell may miss it even when the loop was typed).
+    ASSERT_TRUE(start(id, "export NALVO_KEPT=yes; while :; do sh -c 'echo tick-$((1+1)); exec sleep 5'; done"));
     ASSERT_TRUE(wait_output(id, "tick-2"));
     ASSERT_TRUE(write_pty(state, id, "\x03"));
     // Typed input runs only once the loop is over; what the command exported is still there.
