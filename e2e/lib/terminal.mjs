@@ -5,9 +5,10 @@ import { waitFor } from './app.mjs';
 
 export const WORKSPACE_ID = 'ws-e2e-term-a1b2c3d4';
 
-const shellTerminal = (id, label) => ({ id, kind: 'terminal', label, cwd: null, command: null, tool: 'shell', model: null, persona: null, icon: null, memoryEnabled: true, agentSessionId: null });
+const shellTerminal = (id, label, command = null) => ({ id, kind: 'terminal', label, cwd: null, command, tool: 'shell', model: null, persona: null, icon: null, memoryEnabled: true, agentSessionId: null });
 
-// Writes an index with one workspace holding the given terminals (label by id) and edges between them.
+// Writes an index with one workspace holding the given terminals ([id, label] or [id, label, command])
+// and edges between them.
 export function prepareWorkspace(home, terminals = [], edges = []) {
   const folder = path.join(home, '.nalvo', 'workspaces');
   fs.mkdirSync(folder, { recursive: true });
@@ -15,7 +16,7 @@ export function prepareWorkspace(home, terminals = [], edges = []) {
   const index = { version: 1, activeId: WORKSPACE_ID, workspaces: [{ id: WORKSPACE_ID, name: 'Principal', createdAt: now, lastOpened: now }] };
   const document = {
     version: 1,
-    nodes: terminals.map(([id, label], slot) => ({ data: shellTerminal(id, label), position: { x: 80 + 520 * slot, y: 80 }, size: { width: 480, height: 320 } })),
+    nodes: terminals.map(([id, label, command], slot) => ({ data: shellTerminal(id, label, command), position: { x: 80 + 520 * slot, y: 80 }, size: { width: 480, height: 320 } })),
     edges: edges.map(([source, target]) => ({ id: `e-${source}-${target}`, source, target, sourceHandle: 'right', targetHandle: 'left' })),
     viewport: { x: 0, y: 0, zoom: 0.9 },
     sidebarExpanded: true,

@@ -15,8 +15,8 @@ fs.writeFileSync(
   '#!/bin/sh\nfor a in "$@"; do echo "arg=[$a]"; done\nwhile [ $# -gt 0 ]; do\n  if [ "$1" = --append-system-prompt-file ]; then echo "persona=[$(head -n 1 "$2")]"; fi\n  shift\ndone\n',
 );
 fs.chmodSync(path.join(home, 'fake-bin', 'claude'), 0o755);
-// Terminals start login shells, whose system profile resets PATH; the user's profile puts the tool back, as a real install would.
-fs.writeFileSync(path.join(home, '.profile'), 'PATH="$HOME/fake-bin:$PATH"\n');
+// The fake claude is found only through the application's own PATH (fake-bin), although terminals
+// start login shells whose system profile replaces PATH.
 
 after(async () => {
   if (app) await app.stop();

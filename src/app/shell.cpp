@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "browser_overlay.hpp"
 #include "common/log.hpp"
@@ -168,10 +167,8 @@ void Shell::route_command(CommandCall call) {
   }
   if (entry->asynchronous) {
     dispatch(std::move(call));  // the dispatcher hands it to the asynchronous pool at once
-  } else if (call.name == "ensure_pty") {
-    // Launch pacing of agent terminals must not hold up the other commands.
-    std::thread([this, call = std::move(call)]() mutable { dispatch(std::move(call)); }).detach();
   } else {
+    // In arrival order; a terminal's launch moves to a thread of its own in the core.
     command_thread_.push([this, call = std::move(call)]() mutable { dispatch(std::move(call)); });
   }
 }

@@ -1,7 +1,10 @@
 // deliver_to_terminals: the count, the carriage return after the pause, and the bounded write.
 #include "pty/deliver.hpp"
+#include "pty/session_commands.hpp"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include "pty_fixture.hpp"
 
@@ -47,6 +50,24 @@ TEST_F(DeliverTest, TerminalThatDoesNotReadDoesNotStopDeliveryToTheNext) {
   ASSERT_TRUE(wait_output("t-reader", "cat-4"));
   std::string large(1 << 20, 'y');
   EXPECT_EQ(deliver_to_terminals(state, {"t-stuck", "t-reader"}, large), 1u);
+}
+
+// The stuck terminal reads only once the gate opens, which the test does only after the others
+// got their input: had anything waited for the stuck one, its bounded wait would have run out.
+TEST_F(DeliverTest, TerminalThatDoesNotReadHoldsUpNoOtherTerminal) {
+  auto gate = home.path() / "gate";
+  ASSERT_TRUE(start_gated("t-stuck", gate));
+  ASSERT_TRUE(start_echo("t-next"));
+  ASSERT_TRUE(start_echo("t-typed"));
+
+  auto delivered = std::async(std::launch::async, [&] {
+    return deliver_to_terminals(state, {"t-stuck", "t-next"}, "MARK" + std::string(64 * 1024, 'm'));
+  });
+  ASSERT_TRUE(wait_output("t-next", "MARK"));
+  ASSERT_TRUE(write_pty(state, "t-typed", "ping"));
+  ASSERT_TRUE(wait_output("t-typed", "ping"));
+  nalvo::testing::write_file(gate, "");
+  EXPECT_EQ(delivered.get(), 2u);
 }
 
 }  // namespace

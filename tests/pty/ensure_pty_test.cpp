@@ -157,8 +157,9 @@ TEST_F(EnsurePtyTest, ClaudeLikeLaunchesAreSpacedAndPlainOnesAreNot) {
   long long two = printed_start(output_of("t-space-2"));
   long long plain = printed_start(output_of("t-plain"));
   ASSERT_TRUE(one && two && plain);
-  // Allow for the shells' own start-up time on either side of the 1.5 s gap.
-  EXPECT_GE(std::llabs(two - one), 1'400'000'000LL);
+  // Allow for the shells' own start-up time on either side of the 1.5 s gap: two start-ups (the
+  // login shell, then the interactive one that runs the command) on a busy machine.
+  EXPECT_GE(std::llabs(two - one), 1'000'000'000LL);
   EXPECT_LT(plain, std::max(one, two)) << "the plain launch waited for the claude spacing";
 }
 

@@ -74,9 +74,24 @@ class PtyTest : public ::testing::Test {
     return true;
   }
 
+  // A terminal whose program reads nothing until the file `gate` exists, then takes all it is given.
+  ::testing::AssertionResult start_gated(const std::string& id, const std::filesystem::path& gate) {
+    return start_ready(id, "while [ ! -e '" + gate.string() + "' ]; do sleep 0.05; done; exec cat > /dev/null");
+  }
+
+  // A terminal that gives back every byte typed into it, as it comes.
+  ::testing::AssertionResult start_echo(const std::string& id) { return start_ready(id, "exec cat"); }
+
   bool has_session(const std::string& id) {
     auto lock = state.lock();
     return state.sessions.count(id) == 1;
+  }
+
+  // Starts `program` on a raw terminal once it says it is there.
+  ::testing::AssertionResult start_ready(const std::string& id, const std::string& program) {
+    auto started = start(id, "stty raw -echo; printf 'ready-%s\\n' up; " + program);
+    if (!started) return ::testing::AssertionFailure() << started.error();
+    return wait_output(id, "ready-up");
   }
 
   nalvo::testing::TempHome home;

@@ -55,10 +55,14 @@ TEST(ScrollbackRing, TextReplacesACharacterCutAtTheOldestByte) {
   EXPECT_FALSE(ring.broken());
 }
 
-TEST(ScrollbackRing, EmptyRingGivesEmptyText) {
+TEST(ScrollbackRing, EmptyRingAndEmptyChunks) {
   ScrollbackRing ring;
   EXPECT_EQ(ring.read_text(), "");
+  ring.append("");  // before any byte arrived the ring has no room at all
   EXPECT_EQ(ring.bytes(), "");
+  ring.append("abc");
+  ring.append("");
+  EXPECT_EQ(ring.bytes(), "abc");
 }
 
 }  // namespace

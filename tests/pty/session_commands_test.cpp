@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 
 #include "pty_fixture.hpp"
 
@@ -76,6 +77,17 @@ TEST_F(SessionCommandsTest, WriteToAProgramThatDoesNotReadFailsAfterTheBoundedWa
   auto written = write_pty(state, "t-stuck", std::string(1 << 20, 'x'));
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().starts_with("Erro ao escrever no PTY: ")) << written.error();
+}
+
+TEST_F(SessionCommandsTest, ClosingATerminalEndsTheWriteThatWaitsOnIt) {
+  ASSERT_TRUE(start("t-stuck", "stty raw -echo; printf 'raw-%s\\n' $((1+1)); sleep 60"));
+  ASSERT_TRUE(wait_output("t-stuck", "raw-2"));
+  auto written = std::make_shared<std::promise<Status>>();
+  write_pty(state, "t-stuck", std::string(1 << 20, 'x'), [written](Status status) { written->set_value(std::move(status)); });
+  ASSERT_TRUE(close_pty(state, "t-stuck"));
+  Status outcome = written->get_future().get();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "Erro ao escrever no PTY: the terminal was closed");
 }
 
 TEST_F(SessionCommandsTest, BrokenTableIsReportedByEveryCommand) {

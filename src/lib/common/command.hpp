@@ -71,11 +71,40 @@ class CommandArgs {
   const Json& args_;
 };
 
+using CommandOutcome = Result<Json>;
+
+// Runs `body`; a failure raised inside becomes an error outcome with the shell's rejection text.
+CommandOutcome outcome_of(const std::string& command, const std::function<CommandOutcome()>& body);
+// Resolves with the value, or rejects with the error text.
+void answer_with(const CommandAnswer& answer, const CommandOutcome& outcome);
+
+// The answer of a call whose entry left it to later work: sent once, from any thread.
+class CommandReply {
+ public:
+  CommandReply(std::string command, CommandAnswer answer) : command_(std::move(command)), answer_(std::move(answer)) {}
+  void send(const CommandOutcome& outcome) const { answer_with(answer_, outcome); }
+  // Sends the outcome of `body`; a failure raised inside it is sent as the rejection.
+  void run(const std::function<CommandOutcome()>& body) const { send(outcome_of(command_, body)); }
+
+ private:
+  std::string command_;
+  CommandAnswer answer_;
+};
+
 // What one command entry's body sees: the shell, the shared state and the arguments.
 class CommandContext {
  public:
   CommandContext(AppHandle& app, const StateRegistry& states, const CommandCall& call)
-      : app(app), args(call.name, call.args), states_(states) {}
+      : app(app), args(call.name, call.args), states_(states), call_(call) {}
+
+  // Takes the answer away from the dispatcher, for work that answers later or on another thread.
+  // The entry then returns `answered_later()`, which the dispatcher drops.
+  CommandReply answer_later() {
+    answers_later_ = true;
+    return CommandReply(call_.name, call_.answer);
+  }
+  bool answers_later() const { return answers_later_; }
+  static CommandOutcome answered_later() { return Json(nullptr); }
 
   // The registered object of type T, declared under `key`; unregistered state rejects the call.
   template <class T>
@@ -93,9 +122,9 @@ class CommandContext {
 
  private:
   const StateRegistry& states_;
+  const CommandCall& call_;
+  bool answers_later_ = false;
 };
-
-using CommandOutcome = Result<Json>;
 
 struct CommandEntry {
   const char* name;

@@ -1,22 +1,15 @@
 // Runs one command entry and answers its call exactly once.
 #include "core/dispatcher.hpp"
 
-#include <exception>
-
 namespace nalvo {
 namespace {
 
+// An entry that handed its answer to later work leaves the call to it, unless it failed after all.
 void run_entry(const CommandEntry& entry, const CommandCall& call, AppHandle& app, const StateRegistry& states) {
-  try {
-    CommandContext context(app, states, call);
-    CommandOutcome outcome = entry.run(context);
-    if (outcome) call.answer.resolve(outcome.value());
-    else call.answer.reject(Json(outcome.error()));
-  } catch (const CommandDecodeError& error) {
-    call.answer.reject(Json(error.text));
-  } catch (const std::exception& error) {
-    call.answer.reject(Json("command `" + call.name + "` failed: " + error.what()));
-  }
+  CommandContext context(app, states, call);
+  CommandOutcome outcome = outcome_of(call.name, [&] { return entry.run(context); });
+  if (context.answers_later() && outcome) return;
+  answer_with(call.answer, outcome);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -107,12 +108,32 @@ struct SpawnFailure {
   report_spawn_failure(status_fd, 2);
 }
 
-// Reaps a child that was let go while still running, so it never lingers as a zombie.
-void reap_in_background(int pid) {
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// Children let go while running whose reaping thread could not start; swept by later releases.
+std::mutex unreaped_mutex;
+std::vector<int> unreaped;
+
+// Collects the listed children that have ended since, without waiting for the others.
+void sweep_unreaped() {
+  std::lock_guard lock(unreaped_mutex);
+  std::erase_if(unreaped, [](int pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+// Reaps a child that was let go while still running, so it never lingers as a zombie. Without a
+// thread to wait for it, it is left for a later sweep; nothing here may throw.
+void reap_in_background(int pid) noexcept {
+  try {
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    try {
+      std::lock_guard lock(unreaped_mutex);
+      unreaped.push_back(pid);
+    } catch (...) {
+      // Out of memory as well: the child stays a zombie until this process ends.
     }
-  }).detach();
+  }
 }
 
 }  // namespace
@@ -138,33 +159,49 @@ Result<std::size_t> PtyReader::read(char* buffer, std::size_t size) {
   }
 }
 
-PtyWriter::PtyWriter(int fd) : fd_(fd) {}
+PtyWriter::PtyWriter(int fd, std::shared_ptr<HangupSignal> hangup) : fd_(fd), hangup_(std::move(hangup)) {}
 
 PtyWriter::~PtyWriter() { close_quietly(fd_); }
 
-Status PtyWriter::write_all(std::string_view data, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!data.empty()) {
-    ssize_t put = ::write(fd_, data.data(), data.size());
+Result<std::size_t> PtyWriter::write_some(std::string_view data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    if (hangup_->raised.load(std::memory_order_acquire)) return fail("the terminal was closed");
+    ssize_t put = ::write(fd_, data.data() + written, data.size() - written);
     if (put > 0) {
-      data.remove_prefix(static_cast<std::size_t>(put));
+      written += static_cast<std::size_t>(put);
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno != EAGAIN) return fail(system_text(errno));
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return fail("the program is not reading its input (gave up after " + std::to_string(timeout.count()) + " ms)");
-    pollfd wait{fd_, POLLOUT, 0};
-    if (::poll(&wait, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) return fail(system_text(errno));
+    break;
   }
-  return {};
+  return written;
+}
+
+Status PtyWriter::write_all(std::string_view data, std::chrono::steady_clock::time_point deadline) {
+  while (true) {
+    Result<std::size_t> put = write_some(data);
+    if (!put) return std::move(put).take_error();
+    data.remove_prefix(*put);
+    if (data.empty()) return {};
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return fail("the program is not reading its input");
+    // The hang-up wakes the wait, so releasing the terminal never waits for a stuck write.
+    pollfd waits[2] = {{fd_, POLLOUT, 0}, {hangup_->event_fd, POLLIN, 0}};
+    if (::poll(waits, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return fail(system_text(errno));
+  }
 }
 
 // Writes go straight to the terminal; there is nothing buffered to push out.
 Status PtyWriter::flush() { return {}; }
 
 PtyChild::~PtyChild() {
+  try {
+    sweep_unreaped();
+  } catch (...) {
+    // The next release tries again.
+  }
   if (!status_) reap_in_background(pid_);
 }
 
@@ -202,7 +239,7 @@ Result<std::unique_ptr<PtyReader>> PtyMaster::clone_reader() {
 Result<std::unique_ptr<PtyWriter>> PtyMaster::take_writer() {
   int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return fail(system_text(errno));
-  return std::make_unique<PtyWriter>(copy);
+  return std::make_unique<PtyWriter>(copy, hangup_);
 }
 
 PtyPair::~PtyPair() { release_child_side(); }

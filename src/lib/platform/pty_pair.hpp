@@ -48,20 +48,24 @@ class PtyReader {
   std::shared_ptr<HangupSignal> hangup_;
 };
 
-// The terminal's input: bytes written here reach the child as typed input.
+// The terminal's input: bytes written here reach the child as typed input. Both writes fail
+// once the master is released.
 class PtyWriter {
  public:
-  explicit PtyWriter(int fd);
+  PtyWriter(int fd, std::shared_ptr<HangupSignal> hangup);
   ~PtyWriter();
   PtyWriter(const PtyWriter&) = delete;
   PtyWriter& operator=(const PtyWriter&) = delete;
 
-  // Writes every byte, or fails once `timeout` passes while the child does not read.
-  Status write_all(std::string_view data, std::chrono::milliseconds timeout = std::chrono::seconds(2));
+  // As many bytes as the terminal takes now, without waiting.
+  Result<std::size_t> write_some(std::string_view data);
+  // Every byte, waiting while the child does not read; fails at `deadline`.
+  Status write_all(std::string_view data, std::chrono::steady_clock::time_point deadline);
   Status flush();
 
  private:
   int fd_;
+  std::shared_ptr<HangupSignal> hangup_;
 };
 
 // A started child process; asked without waiting whether it has exited.

@@ -10,9 +10,10 @@
 
 namespace nalvo::pty {
 
-// Writes `text` into every listed terminal that has a session, waits 120 ms with no lock held,
-// then writes a carriage return to every listed terminal that exists then. Answers how many
-// entries of `ids` got the whole text; a terminal that does not read costs at most 2 s.
+// Writes `text` into every listed terminal that has a session, waits 120 ms, then writes a carriage
+// return to every listed terminal that exists then. Answers how many entries of `ids` got the whole
+// text. Each terminal's text goes in whole; a terminal that does not read costs at most the bounded
+// wait per pass, and only this delivery waits for it.
 std::uint32_t deliver_to_terminals(PtyState& state, const std::vector<std::string>& ids, std::string_view text);
 
 }  // namespace nalvo::pty

@@ -2,6 +2,7 @@
 #include "pty/ensure_pty.hpp"
 
 #include <cstdlib>
+#include <exception>
 #include <thread>
 
 #include "common/bridge_token.hpp"
@@ -12,6 +13,7 @@
 #include "pty/launch_spacing.hpp"
 #include "pty/output_pump.hpp"
 #include "pty/utf8_lossy.hpp"
+#include "pty/waited.hpp"
 #include "store/home_folder.hpp"
 
 namespace nalvo::pty {
@@ -62,13 +64,14 @@ platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyReq
   command.program = platform::user_shell();
   std::optional<std::string> cli_dir;
   if (bridge.cli_dir) cli_dir = display_path(*bridge.cli_dir);
-  command.args = shell_arguments(command.program, trimmed_command, cli_dir);
+  std::string path = terminal_path(cli_dir, own_path());
+  command.args = shell_arguments(command.program, trimmed_command, path);
   if (request.cwd) command.cwd = *request.cwd;
   else if (const char* profile = std::getenv("USERPROFILE")) command.cwd = profile;
   command.env.emplace_back("NALVO_NODE_ID", request.id);
   command.env.emplace_back("NALVO_PORT", std::to_string(bridge.port));
   command.env.emplace_back("NALVO_TOKEN", derive_terminal_token(bridge.token, request.id));
-  if (cli_dir) command.env.emplace_back("PATH", *cli_dir + ":" + own_path());
+  if (!path.empty()) command.env.emplace_back("PATH", path);
   return command;
 }
 
@@ -77,17 +80,9 @@ Error launch_failure(const std::string& id, std::string message) {
   return fail(std::move(message));
 }
 
-}  // namespace
-
-Json serialize_ensure_pty_result(const EnsurePtyResult& result) {
-  Json record = Json::object();
-  record["reattached"] = result.reattached;
-  record["scrollback"] = result.scrollback;
-  return record;
-}
-
-Result<EnsurePtyResult> ensure_pty(EventSink& app, PtyState& state, const BridgeState& bridge,
-                                   const EnsurePtyRequest& request) {
+// The body of ensure_pty, in the terminal's turn.
+Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const BridgeState& bridge,
+                                          const EnsurePtyRequest& request) {
   if (auto answered = reattach_if_alive(state, request)) return std::move(*answered);
   const std::string& id = request.id;
   log_info(log_tag("create_pty", id) + "iniciando...\n");
@@ -109,7 +104,7 @@ Result<EnsurePtyResult> ensure_pty(EventSink& app, PtyState& state, const Bridge
   auto ring = std::make_shared<ScrollbackRing>();
   PtySession session;
   session.workspace_id = request.workspace_id;
-  session.writer = std::move(writer.value());
+  session.writer = std::make_shared<TerminalInput>(std::move(writer.value()));
   session.master = (*pair)->take_master();
   session.child = std::move(child.value());
   session.scrollback = ring;
@@ -129,6 +124,32 @@ Result<EnsurePtyResult> ensure_pty(EventSink& app, PtyState& state, const Bridge
   }
   log_info(log_tag("create_pty", id) + "ok\n");
   return EnsurePtyResult{false, ""};
+}
+
+}  // namespace
+
+Json serialize_ensure_pty_result(const EnsurePtyResult& result) {
+  Json record = Json::object();
+  record["reattached"] = result.reattached;
+  record["scrollback"] = result.scrollback;
+  return record;
+}
+
+void ensure_pty(EventSink& app, PtyState& state, const BridgeState& bridge, EnsurePtyRequest request,
+                std::function<void(Result<EnsurePtyResult>)> done) {
+  std::string id = request.id;
+  state.order.launch(id, [&app, &state, bridge, request = std::move(request), done = std::move(done)] {
+    try {
+      done(reattach_or_start(app, state, bridge, request));
+    } catch (const std::exception& error) {
+      done(fail(error.what()));
+    }
+  });
+}
+
+Result<EnsurePtyResult> ensure_pty(EventSink& app, PtyState& state, const BridgeState& bridge,
+                                   const EnsurePtyRequest& request) {
+  return wait_for_outcome<Result<EnsurePtyResult>>([&](auto tell) { ensure_pty(app, state, bridge, request, tell); });
 }
 
 }  // namespace nalvo::pty

@@ -1,6 +1,7 @@
 // ensure_pty: re-attach to a terminal's live session, or start a new one.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,13 @@ struct EnsurePtyRequest {
   std::optional<std::string> session_id;
 };
 
-// `app` receives the new session's output events and must outlive it.
+// Runs on a thread of its own, since a claude-like launch may wait for its turn; commands for the
+// same terminal that arrive meanwhile take effect after it (a second ensure_pty re-attaches).
+// `done` gets the outcome on that thread. `app` receives the new session's output events and must
+// outlive it.
+void ensure_pty(EventSink& app, PtyState& state, const BridgeState& bridge, EnsurePtyRequest request,
+                std::function<void(Result<EnsurePtyResult>)> done);
+// The same, waiting for the outcome.
 Result<EnsurePtyResult> ensure_pty(EventSink& app, PtyState& state, const BridgeState& bridge,
                                    const EnsurePtyRequest& request);
 

@@ -1,4 +1,5 @@
-// The terminal session table: one live session per terminal id, behind one mutex.
+// The terminal session table: one live session per terminal id, behind one mutex, and the order in
+// which the page's commands for each terminal take effect.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,14 @@
 #include "platform/pty_pair.hpp"
 #include "pty/broken_mark.hpp"
 #include "pty/scrollback_ring.hpp"
+#include "pty/terminal_input.hpp"
+#include "pty/terminal_order.hpp"
 
 namespace nalvo::pty {
 
 struct PtySession {
   std::optional<std::string> workspace_id;
-  std::unique_ptr<platform::PtyWriter> writer;
+  std::shared_ptr<TerminalInput> writer;  // shared with writes still going in
   std::unique_ptr<platform::PtyMaster> master;
   std::unique_ptr<platform::PtyChild> child;
   std::shared_ptr<ScrollbackRing> scrollback;
@@ -46,6 +49,9 @@ struct PtyState {
   std::mutex mutex;
   bool broken = false;  // set when a holder of `mutex` failed while holding it; never cleared
   std::unordered_map<std::string, PtySession> sessions;
+  // The page's commands per terminal in arrival order; last, so it lets its lanes run dry before
+  // the table goes.
+  TerminalOrder order;
 
   // The table under its lock; check broken() before using `sessions`.
   MarkingLock lock() { return MarkingLock(mutex, broken); }

@@ -32,6 +32,7 @@ bool ScrollbackRing::broken() const {
 
 // Only the newest `capacity` bytes of a chunk can survive, so older ones are never copied.
 void ScrollbackRing::append_locked(std::string_view chunk) {
+  if (chunk.empty()) return;  // an empty ring has no room to wrap around in
   if (chunk.size() > capacity) chunk = chunk.substr(chunk.size() - capacity);
   grow_locked(std::min(capacity, size_ + chunk.size()));
   const std::size_t room = buffer_.size();
