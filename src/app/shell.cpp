@@ -196,9 +196,9 @@ void Shell::run_async(std::function<void()> task) { async_pool_.push(std::move(t
 
 Status Shell::open_browser_overlay(const std::string& url) {
   std::string normalized = normalize_url_ ? normalize_url_(url) : url;
-  Result<QUrl> parsed = parse_absolute_url(normalized);
+  Result<std::string> parsed = parse_absolute_url(normalized);
   if (!parsed) return fail("URL invalida: " + parsed.error());
-  QUrl target = parsed.value();
+  QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(parsed.value()));
   auto outcome = on_gui_thread([this, target, normalized] { return overlay_->open(target, normalized); });
   if (!outcome) return fail("criar janela do navegador: o aplicativo está fechando");
   return *outcome;
