@@ -81,9 +81,11 @@ void Shell::single_instance(const std::string& identifier, SecondLaunch on_secon
       [this, on_second_launch = std::move(on_second_launch)](const QStringList& arguments, const QString& folder) {
         on_second_launch(*this, arguments, folder);
       });
-  if (single_instance_->claim()) return;
+  Result<SingleInstance::Claim> claimed = single_instance_->claim();
+  if (claimed && *claimed == SingleInstance::Claim::running) return;
+  if (!claimed) log_error("error while running the application: single instance: " + claimed.error() + "\n");
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(claimed ? 0 : 1);
 }
 
 int Shell::run(const ApplicationContext& context) {
