@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -100,6 +101,9 @@ int Shell::run(const ApplicationContext& context) {
   main_profile_->installUrlSchemeHandler(page_scheme, new PageSchemeHandler(*context_.page, main_profile_));
 
   main_page_ = new QWebEnginePage(main_profile_);
+  // Left to itself, the engine hands a clicked link to a scheme it does not load (ssh:, vscode:,
+  // smb:, ...) straight to the system; only the opener, with its allowed schemes, may do that.
+  main_page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   channel_ = new PageChannel(*this, *main_page_);
   auto* web_channel = new QWebChannel(main_page_);
   web_channel->registerObject(QStringLiteral("nalvoShell"), channel_);
