@@ -44,18 +44,23 @@ QString read_resource(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
+// A script that runs in the page's own world before any of its scripts.
+QWebEngineScript page_script(const QString& name, const QString& source, bool in_frames) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(in_frames);
+  return script;
+}
+
 // qwebchannel.js and the page API in one script, so the API always finds its channel class.
 QWebEngineScript shell_api_script(const std::string& origin) {
   QString source = read_resource(":/nalvo/shell_api.js");
   source.replace("/*@QWEBCHANNEL@*/", read_resource(":/qtwebchannel/qwebchannel.js"));
   source.replace("/*@ORIGIN@*/ ''", QString::fromStdString(Json(origin).dump()));
-  QWebEngineScript script;
-  script.setName("nalvo-shell");
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  return script;
+  return page_script("nalvo-shell", source, false);
 }
 
 }  // namespace
@@ -109,6 +114,11 @@ int Shell::run(const ApplicationContext& context) {
   web_channel->registerObject(QStringLiteral("nalvoShell"), channel_);
   main_page_->setWebChannel(web_channel, QWebEngineScript::MainWorld);
   main_page_->scripts().insert(shell_api_script(context_.access.origin));
+  // In frames too: Ctrl+wheel over an HTML node would zoom the whole page as well.
+  if (!context_.main_window.zoom_hot_keys) {
+    QString source = read_resource(":/nalvo/zoom_hot_keys_off.js");
+    main_page_->scripts().insert(page_script("nalvo-zoom-hot-keys-off", source, true));
+  }
   QObject::connect(main_page_, &QWebEnginePage::newWindowRequested,
                    [this](QWebEngineNewWindowRequest& request) { open_clicked_link(request.requestedUrl()); });
 
