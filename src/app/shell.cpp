@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app_icon.hpp"
 #include "browser_overlay.hpp"
 #include "common/log.hpp"
 #include "browser_url.hpp"
@@ -74,6 +75,7 @@ Shell::Shell(int& argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(app_identifier);
   application_ = std::make_unique<QApplication>(argc, argv);
+  application_->setWindowIcon(application_icon());
   application_->setQuitOnLastWindowClosed(false);
   start_gui_relay();
   overlay_ = std::make_unique<BrowserOverlay>(*this);
