@@ -32,8 +32,8 @@ struct SpecialScheme {
   std::optional<unsigned> default_port;
 };
 
-constexpr std::array<SpecialScheme, 6> special_schemes = {{
-    {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
+constexpr std::array<SpecialScheme, 6> special_schemes = {
+    {{"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
 
 const SpecialScheme* find_special(std::string_view scheme) {
   for (const SpecialScheme& special : special_schemes)
@@ -77,13 +77,27 @@ class Parser {
 
  private:
   enum class State {
-    scheme_start, scheme, special_authority_slashes, special_authority_ignore_slashes, path_or_authority,
-    authority, host, port, file, file_slash, file_host, path_start, path, opaque_path, query, fragment,
+    scheme_start,
+    scheme,
+    special_authority_slashes,
+    special_authority_ignore_slashes,
+    path_or_authority,
+    authority,
+    host,
+    port,
+    file,
+    file_slash,
+    file_host,
+    path_start,
+    path,
+    opaque_path,
+    query,
+    fragment,
   };
 
   int at(std::ptrdiff_t index) const {
     return index >= 0 && index < static_cast<std::ptrdiff_t>(input_.size()) ? static_cast<unsigned char>(input_[index])
-                                                                              : end_of_input;
+                                                                            : end_of_input;
   }
   std::string_view remaining() const {
     size_t next = static_cast<size_t>(pointer_ + 1);
@@ -152,8 +166,10 @@ class Parser {
 
   Status special_authority_slashes(int c) {
     state_ = State::special_authority_ignore_slashes;
-    if (c == '/' && remaining().substr(0, 1) == "/") ++pointer_;
-    else --pointer_;
+    if (c == '/' && remaining().substr(0, 1) == "/")
+      ++pointer_;
+    else
+      --pointer_;
     return {};
   }
 
@@ -362,7 +378,8 @@ class Parser {
   }
 
   Status fragment(int c) {
-    if (c != end_of_input) append_percent_encoded(*url_.fragment, static_cast<unsigned char>(c), PercentEncodeSet::fragment);
+    if (c != end_of_input)
+      append_percent_encoded(*url_.fragment, static_cast<unsigned char>(c), PercentEncodeSet::fragment);
     return {};
   }
 

@@ -51,9 +51,12 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view part) {
   uint64_t value = 0;
   for (char c : part) {
     unsigned digit;
-    if (is_ascii_digit(c)) digit = static_cast<unsigned>(c - '0');
-    else if (radix == 16 && is_ascii_hex_digit(c)) digit = static_cast<unsigned>(ascii_lower(c) - 'a' + 10);
-    else return std::nullopt;
+    if (is_ascii_digit(c))
+      digit = static_cast<unsigned>(c - '0');
+    else if (radix == 16 && is_ascii_hex_digit(c))
+      digit = static_cast<unsigned>(ascii_lower(c) - 'a' + 10);
+    else
+      return std::nullopt;
     if (digit >= radix) return std::nullopt;
     value = value > (uint64_t{1} << 40) ? value : value * radix + digit;
   }
@@ -140,7 +143,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
     unsigned value = 0;
     size_t length = 0;
     while (length < 4 && at < text.size() && is_ascii_hex_digit(text[at])) {
-      value = value * 16 + static_cast<unsigned>(is_ascii_digit(text[at]) ? text[at] - '0' : ascii_lower(text[at]) - 'a' + 10);
+      value = value * 16 +
+              static_cast<unsigned>(is_ascii_digit(text[at]) ? text[at] - '0' : ascii_lower(text[at]) - 'a' + 10);
       ++at;
       ++length;
     }
@@ -160,7 +164,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
   }
   if (compress) {
     size_t swaps = piece - *compress;
-    for (size_t last = 7; last != 0 && swaps > 0; --last, --swaps) std::swap(address[last], address[*compress + swaps - 1]);
+    for (size_t last = 7; last != 0 && swaps > 0; --last, --swaps)
+      std::swap(address[last], address[*compress + swaps - 1]);
   } else if (piece != 8) {
     return std::nullopt;
   }
@@ -209,9 +214,9 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   if (!needs_idna(domain)) return ascii_lowered(domain);
   static const UIDNA* idna = [] {
     UErrorCode status = U_ZERO_ERROR;
-    return uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                               UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                           &status);
+    return uidna_openUTS46(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        &status);
   }();
   if (!idna) return fail(invalid_idna);
   constexpr uint32_t ignored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |

@@ -26,7 +26,8 @@ Status check_private(const std::string& folder, bool follow_links) {
     return fail(folder + ": " + std::strerror(errno));
   if (!S_ISDIR(info.st_mode)) return fail(folder + " is not a folder");
   if (info.st_uid != geteuid()) return fail(folder + " belongs to another user");
-  if ((info.st_mode & 077) != 0) return fail(folder + " is open to other users (mode " + octal_mode(info.st_mode) + ")");
+  if ((info.st_mode & 077) != 0)
+    return fail(folder + " is open to other users (mode " + octal_mode(info.st_mode) + ")");
   return {};
 }
 
@@ -39,8 +40,8 @@ Result<std::string> single_instance_folder() {
     return std::string(runtime);
   }
   const char* temporary = std::getenv("TMPDIR");
-  std::string folder = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/nalvo-" +
-                       std::to_string(geteuid());
+  std::string folder =
+      std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/nalvo-" + std::to_string(geteuid());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder + ": " + std::strerror(errno));
   if (Status usable = check_private(folder, false); !usable) return std::move(usable).take_error();
   return folder;

@@ -1,7 +1,7 @@
 // The overlay's URL parser: the URL standard's answers, above all where QUrl answers otherwise.
-#include <gtest/gtest.h>
-
 #include "browser_url.hpp"
+
+#include <gtest/gtest.h>
 
 namespace nalvo::app {
 namespace {

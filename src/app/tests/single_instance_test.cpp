@@ -1,7 +1,6 @@
 // The single instance across processes: one runner among simultaneous launches, in a private folder.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -194,10 +193,16 @@ TEST_F(SingleInstanceTest, RefusesToRunWhereItCannotBeTheOnlyOne) {
     std::string error;
   };
   std::vector<Case> cases = {
-      {"runtime folder open to all", {{"XDG_RUNTIME_DIR", open_runtime}}, open_runtime + " is open to other users (mode 0777)"},
+      {"runtime folder open to all",
+       {{"XDG_RUNTIME_DIR", open_runtime}},
+       open_runtime + " is open to other users (mode 0777)"},
       {"runtime folder is a file", {{"XDG_RUNTIME_DIR", file}}, file + " is not a folder"},
-      {"runtime folder missing", {{"XDG_RUNTIME_DIR", root_.string() + "/missing"}}, root_.string() + "/missing: No such file or directory"},
-      {"socket path too long", {{"XDG_RUNTIME_DIR", deep}}, "cannot listen on " + deep + "/com.orvendel.nalvo.socket: "},
+      {"runtime folder missing",
+       {{"XDG_RUNTIME_DIR", root_.string() + "/missing"}},
+       root_.string() + "/missing: No such file or directory"},
+      {"socket path too long",
+       {{"XDG_RUNTIME_DIR", deep}},
+       "cannot listen on " + deep + "/com.orvendel.nalvo.socket: "},
       {"temporary folder readable by others",
        {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", loose_temporary}},
        loose_temporary + "/nalvo-" + uid + " is open to other users (mode 0744)"},
@@ -208,7 +213,8 @@ TEST_F(SingleInstanceTest, RefusesToRunWhereItCannotBeTheOnlyOne) {
   if (geteuid() == 0) {
     const std::string foreign = folder("foreign");
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    cases.push_back({"runtime folder of another user", {{"XDG_RUNTIME_DIR", foreign}}, foreign + " belongs to another user"});
+    cases.push_back(
+        {"runtime folder of another user", {{"XDG_RUNTIME_DIR", foreign}}, foreign + " belongs to another user"});
   }
   for (const Case& each : cases) {
     std::vector<Outcome> outcomes = launch_together(1, each.environment);
