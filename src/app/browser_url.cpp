@@ -132,11 +132,25 @@ class Parser {
     return {};
   }
 
+  // Moves to `next`; with `reread`, the current character is read again there.
+  Status go_to(State next, bool reread = false) {
+    state_ = next;
+    if (reread) --pointer_;
+    return {};
+  }
+  Status start_query() {
+    url_.query = "";
+    return go_to(State::query);
+  }
+  Status start_fragment() {
+    url_.fragment = "";
+    return go_to(State::fragment);
+  }
+
   Status scheme_start(int c) {
     if (!is_ascii_alpha(c)) return no_scheme();
     buffer_ += ascii_lower(static_cast<char>(c));
-    state_ = State::scheme;
-    return {};
+    return go_to(State::scheme);
   }
 
   Status scheme(int c) {
@@ -147,49 +161,31 @@ class Parser {
     if (c != ':') return no_scheme();
     url_.scheme = std::move(buffer_);
     buffer_.clear();
-    if (url_.scheme == "file") {
-      state_ = State::file;
-    } else if (special()) {
-      state_ = State::special_authority_slashes;
-    } else if (remaining().substr(0, 1) == "/") {
-      state_ = State::path_or_authority;
+    if (url_.scheme == "file") return go_to(State::file);
+    if (special()) return go_to(State::special_authority_slashes);
+    if (remaining().substr(0, 1) == "/") {
       ++pointer_;
-    } else {
-      url_.opaque_path = "";
-      state_ = State::opaque_path;
+      return go_to(State::path_or_authority);
     }
-    return {};
+    url_.opaque_path = "";
+    return go_to(State::opaque_path);
   }
 
   // Without a base URL, a text that does not start with a scheme names nothing.
   Status no_scheme() { return fail("relative URL without a base"); }
 
   Status special_authority_slashes(int c) {
-    state_ = State::special_authority_ignore_slashes;
-    if (c == '/' && remaining().substr(0, 1) == "/")
-      ++pointer_;
-    else
-      --pointer_;
-    return {};
+    if (c != '/' || remaining().substr(0, 1) != "/") return go_to(State::special_authority_ignore_slashes, true);
+    ++pointer_;
+    return go_to(State::special_authority_ignore_slashes);
   }
 
   Status special_authority_ignore_slashes(int c) {
-    if (c != '/' && c != '\\') {
-      state_ = State::authority;
-      --pointer_;
-    }
-    return {};
+    if (c == '/' || c == '\\') return {};
+    return go_to(State::authority, true);
   }
 
-  Status path_or_authority(int c) {
-    if (c == '/') {
-      state_ = State::authority;
-    } else {
-      state_ = State::path;
-      --pointer_;
-    }
-    return {};
-  }
+  Status path_or_authority(int c) { return c == '/' ? go_to(State::authority) : go_to(State::path, true); }
 
   // Collects up to the last "@" as user information; the rest is read again as the host.
   Status authority(int c) {
@@ -209,7 +205,7 @@ class Parser {
       if (at_sign_seen_ && buffer_.empty()) return fail(empty_host);
       pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
       buffer_.clear();
-      state_ = State::host;
+      return go_to(State::host);
     } else {
       buffer_ += static_cast<char>(c);
     }
@@ -220,12 +216,11 @@ class Parser {
     if (c == ':' && !inside_brackets_) {
       if (buffer_.empty()) return fail(empty_host);
       if (Status parsed = take_host(); !parsed) return parsed;
-      state_ = State::port;
+      return go_to(State::port);
     } else if (ends_authority(c)) {
-      --pointer_;
       if (special() && buffer_.empty()) return fail(empty_host);
       if (Status parsed = take_host(); !parsed) return parsed;
-      state_ = State::path_start;
+      return go_to(State::path_start, true);
     } else {
       if (c == '[') inside_brackets_ = true;
       if (c == ']') inside_brackets_ = false;
@@ -258,67 +253,37 @@ class Parser {
       if (!special_scheme || special_scheme->default_port != value) url_.port = static_cast<unsigned>(value);
       buffer_.clear();
     }
-    state_ = State::path_start;
-    --pointer_;
-    return {};
+    return go_to(State::path_start, true);
   }
 
   Status file(int c) {
     url_.host = "";
-    if (c == '/' || c == '\\') {
-      state_ = State::file_slash;
-    } else {
-      state_ = State::path;
-      --pointer_;
-    }
-    return {};
+    return c == '/' || c == '\\' ? go_to(State::file_slash) : go_to(State::path, true);
   }
 
-  Status file_slash(int c) {
-    if (c == '/' || c == '\\') {
-      state_ = State::file_host;
-    } else {
-      state_ = State::path;
-      --pointer_;
-    }
-    return {};
-  }
+  Status file_slash(int c) { return c == '/' || c == '\\' ? go_to(State::file_host) : go_to(State::path, true); }
 
   Status file_host(int c) {
     if (c != end_of_input && c != '/' && c != '\\' && c != '?' && c != '#') {
       buffer_ += static_cast<char>(c);
       return {};
     }
-    --pointer_;
-    if (is_windows_drive_letter(buffer_)) {
-      // "file://C|/x": the drive letter is the path's first segment, not a host.
-      state_ = State::path;
-      return {};
-    }
+    // "file://C|/x": the drive letter is the path's first segment, not a host.
+    if (is_windows_drive_letter(buffer_)) return go_to(State::path, true);
     if (buffer_.empty()) {
       url_.host = "";
     } else {
       if (Status parsed = take_host(); !parsed) return parsed;
       if (url_.host == "localhost") url_.host = "";
     }
-    state_ = State::path_start;
-    return {};
+    return go_to(State::path_start, true);
   }
 
   Status path_start(int c) {
-    if (special()) {
-      state_ = State::path;
-      if (c != '/' && c != '\\') --pointer_;
-    } else if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != end_of_input) {
-      state_ = State::path;
-      if (c != '/') --pointer_;
-    }
+    if (special()) return go_to(State::path, c != '/' && c != '\\');
+    if (c == '?') return start_query();
+    if (c == '#') return start_fragment();
+    if (c != end_of_input) return go_to(State::path, c != '/');
     return {};
   }
 
@@ -337,13 +302,8 @@ class Parser {
       url_.path.push_back(std::move(buffer_));
     }
     buffer_.clear();
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    }
+    if (c == '?') return start_query();
+    if (c == '#') return start_fragment();
     return {};
   }
 
@@ -354,26 +314,18 @@ class Parser {
   }
 
   Status opaque_path(int c) {
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != end_of_input) {
+    if (c == '?') return start_query();
+    if (c == '#') return start_fragment();
+    if (c != end_of_input)
       append_percent_encoded(*url_.opaque_path, static_cast<unsigned char>(c), PercentEncodeSet::c0_control);
-    }
     return {};
   }
 
   Status query(int c) {
-    if (c == '#') {
-      url_.fragment = "";
-      state_ = State::fragment;
-    } else if (c != end_of_input) {
+    if (c == '#') return start_fragment();
+    if (c != end_of_input)
       append_percent_encoded(*url_.query, static_cast<unsigned char>(c),
                              special() ? PercentEncodeSet::special_query : PercentEncodeSet::query);
-    }
     return {};
   }
 
