@@ -56,9 +56,11 @@ async function devtoolsAnswers() {
   }
 }
 
-// A HOME of its own, with a fake xdg-open that records what the program hands to the system.
+// A HOME of its own, with a fake xdg-open that records what the program hands to the system, and a
+// runtime folder of its own (so the single-instance name belongs to this test).
 export function makeHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'nalvo-e2e-'));
+  fs.mkdirSync(path.join(home, 'runtime'), { mode: 0o700 });
   const bin = path.join(home, 'fake-bin');
   fs.mkdirSync(bin);
   const opener = path.join(bin, 'xdg-open');
@@ -67,24 +69,31 @@ export function makeHome() {
   return home;
 }
 
-function environmentFor(home) {
+// `changes` sets variables, or removes those given as null.
+function environmentFor(home, changes = {}) {
   const env = {
     ...process.env,
     HOME: home,
     PATH: `${path.join(home, 'fake-bin')}:${process.env.PATH}`,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${PAGE_DEVTOOLS_PORT}`,
+    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
   };
   for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'USERPROFILE', 'DISPLAY', 'WAYLAND_DISPLAY'])
     delete env[name];
+  for (const [name, value] of Object.entries(changes)) {
+    if (value === null) delete env[name];
+    else env[name] = value;
+  }
   return env;
 }
 
-// Runs the program under `xvfb-run -a`; the display it got and its X authority go to `displayFile`.
-function launch(home, displayFile, executable = appPath()) {
+// Runs `script` under `xvfb-run -a` (the program is "$2", then `args`); the display it got and its
+// X authority go to `displayFile` first.
+function underXvfb(home, displayFile, { executable = appPath(), script = 'exec "$2"', args = [], changes = {} } = {}) {
   const child = spawn(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1600x1000x24', 'sh', '-c', 'printf "%s\\n%s" "$DISPLAY" "$XAUTHORITY" > "$1"; exec "$2"', 'sh', displayFile, executable],
-    { env: environmentFor(home), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
+    ['-a', '-s', '-screen 0 1600x1000x24', 'sh', '-c', `printf "%s\\n%s" "$DISPLAY" "$XAUTHORITY" > "$1"; ${script}`, 'sh', displayFile, executable, ...args],
+    { env: environmentFor(home, changes), detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const run = { child, stdout: '', stderr: '', exited: null };
   child.stdout.on('data', (chunk) => (run.stdout += chunk));
@@ -207,7 +216,7 @@ export async function startApp({ home = makeHome(), executable = appPath() } = {
   await takeLock();
   await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
   const displayFile = path.join(home, '.display');
-  const app = new App(home, launch(home, displayFile, executable), displayFile);
+  const app = new App(home, underXvfb(home, displayFile, { executable }), displayFile);
   try {
     await waitFor(async () => {
       if (app.run.exited) throw new Error(`the program exited early: ${JSON.stringify(app.run.exited)}\n${app.stderr}`);
@@ -221,15 +230,39 @@ export async function startApp({ home = makeHome(), executable = appPath() } = {
   return app;
 }
 
-// Runs one more launch of the program with `home` and answers its exit status and output.
-export async function launchAgain(home) {
-  const run = launch(home, path.join(home, '.display-again'));
+// Runs one more launch of the program with `home` (and the environment `changes`) and answers
+// its exit status and output.
+export async function launchAgain(home, changes = {}) {
+  const run = underXvfb(home, path.join(home, '.display-again'), { changes });
   const exited = await within(run.done, 60000);
   if (!exited) {
     process.kill(-run.child.pid, 'SIGKILL');
     throw new Error('the second launch did not exit');
   }
   return { ...exited, stdout: run.stdout, stderr: run.stderr };
+}
+
+// Starts `count` copies of the program at the same moment, on one display, with one HOME and the
+// environment `changes`. Answers {copies, home, stop}: copies[i]() reads {code (null while it
+// runs), stdout, stderr}; stop() ends whichever still runs.
+export async function launchTogether(count, { home = makeHome(), changes = {} } = {}) {
+  await takeLock();
+  await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
+  const outputs = fs.mkdtempSync(path.join(home, 'copies-'));
+  const script = 'i=0; while [ $i -lt "$4" ]; do ("$2" >"$3/out.$i" 2>"$3/err.$i"; echo $? >"$3/code.$i") & i=$((i+1)); done; wait';
+  const run = underXvfb(home, path.join(home, '.display-together'), { script, args: [outputs, String(count)], changes });
+  const read = (name) => {
+    try {
+      return fs.readFileSync(path.join(outputs, name), 'utf8');
+    } catch {
+      return null;
+    }
+  };
+  const copies = Array.from({ length: count }, (_, i) => () => {
+    const code = read(`code.${i}`);
+    return { code: code === null ? null : Number(code), stdout: read(`out.${i}`) || '', stderr: read(`err.${i}`) || '' };
+  });
+  return { copies, home, stop: () => new App(home, run, null).stop() };
 }
 
 // Asks the window titled `title` on `display` to close, as its close button does (WM_DELETE_WINDOW).

@@ -202,6 +202,65 @@ describe('access rules', () => {
     assert.deepEqual(lines, ['https://example.com/a', 'mailto:someone@example.com']);
   });
 
+  it('never hand a link to a scheme the engine does not load to the system, from the page or a frame', async () => {
+    const opened = path.join(app.home, 'opened.txt');
+    const before = fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '';
+    const refused = ['ssh://host/x', 'vscode://file/tmp/x', 'smb://server/share', 'irc://chat.example/room'];
+    // An HTML node's frame is sandboxed; a frame without a sandbox shows the engine's own rule.
+    const places = [{ frame: null }, { frame: 'allow-scripts' }, { frame: '' }];
+    for (const url of refused) {
+      for (const { frame } of places) {
+        for (const target of ['', '_blank']) {
+          const where = await page.evaluate(
+            async (url, target, frame) => {
+              document.getElementById('e2e-link')?.remove();
+              const html = `<a id="e2e-link" href="${url}"${target ? ` target="${target}"` : ''} style="font-size:30px">link</a>`;
+              if (frame === null) {
+                document.body.insertAdjacentHTML('beforeend', html);
+                document.getElementById('e2e-link').style.cssText += ';position:fixed;top:10px;left:10px;z-index:2147483647';
+                return 'page';
+              }
+              const holder = document.createElement('iframe');
+              holder.id = 'e2e-link';
+              if (frame) holder.sandbox = frame;
+              holder.srcdoc = html;
+              holder.style.cssText = 'position:fixed;top:0;left:0;width:400px;height:200px;z-index:2147483647;background:#fff';
+              const loaded = new Promise((resolve) => (holder.onload = resolve));
+              document.body.appendChild(holder);
+              await loaded;
+              return 'frame';
+            },
+            url,
+            target,
+            frame,
+          );
+          const context = where === 'page' ? page : page.frames().find((each) => each.parentFrame() === page.mainFrame());
+          await context.click('#e2e-link');
+        }
+      }
+    }
+    await page.evaluate(() => document.getElementById('e2e-link').remove());
+    // An allowed link clicked afterwards reaches the system; nothing refused got there before it.
+    const allowed = 'mailto:depois@example.com';
+    await page.evaluate((url) => {
+      const link = document.createElement('a');
+      link.id = 'e2e-link';
+      link.href = url;
+      link.target = '_blank';
+      link.textContent = 'link';
+      link.style.cssText = 'position:fixed;top:10px;left:10px;z-index:2147483647;font-size:30px;background:#fff';
+      document.body.appendChild(link);
+    }, allowed);
+    await page.click('#e2e-link');
+    await page.evaluate(() => document.getElementById('e2e-link').remove());
+    const added = await waitFor(() => {
+      const text = fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '';
+      return text.includes(allowed) && text.slice(before.length).split('\n').filter(Boolean);
+    }, 'the allowed link at the system opener');
+    assert.deepEqual(added, [allowed]);
+    assert.equal(page.url(), 'nalvo://localhost/index.html');
+  });
+
   it('open a link clicked with target _blank, Ctrl or Shift outside, never inside the page', async () => {
     const opened = path.join(app.home, 'opened.txt');
     const cases = [

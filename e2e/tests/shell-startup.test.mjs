@@ -1,6 +1,7 @@
 // Start-up: the setup sequence's effects, the page's DevTools endpoint on loopback, and the single instance.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -68,6 +69,39 @@ describe('the setup sequence', () => {
     assert.ok(addresses.length > 0);
     assert.deepEqual([...new Set(addresses)], ['0100007F']);
     assert.deepEqual(listeners(9333), [], 'the main engine never listens on the overlay port');
+  });
+});
+
+// The icons of an X window's _NET_WM_ICON: [{size, pixels (ARGB)}].
+function windowIcons({ display, authority }, title) {
+  const env = { ...process.env, DISPLAY: display, XAUTHORITY: authority };
+  const run = (command, args) => {
+    const result = spawnSync(command, args, { env, encoding: 'utf8', maxBuffer: 1 << 26 });
+    if (result.status !== 0) throw new Error(`${command}: ${result.stderr}${result.error || ''}`);
+    return result.stdout.trim();
+  };
+  const window = run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).split('\n')[0];
+  const values = run('xprop', ['-id', window, '-notype', '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON'])
+    .replace(/^_NET_WM_ICON = /, '')
+    .split(', ')
+    .map(Number);
+  const icons = [];
+  for (let at = 0; at < values.length; ) {
+    const [width, height] = values.slice(at, at + 2);
+    icons.push({ size: `${width}x${height}`, pixels: values.slice(at + 2, at + 2 + width * height) });
+    at += 2 + width * height;
+  }
+  return icons;
+}
+
+describe('the main window', () => {
+  it('shows the mascot as its icon, at 32, 128 and 256 pixels', () => {
+    const icons = windowIcons(app.x11, 'Nalvo');
+    assert.deepEqual(icons.map((icon) => icon.size).sort(), ['128x128', '256x256', '32x32']);
+    const small = icons.find((icon) => icon.size === '32x32').pixels;
+    const alpha = (x, y) => small[y * 32 + x] >>> 24;
+    assert.equal(alpha(16, 16), 255, 'the face is opaque');
+    assert.equal(alpha(0, 0), 0, 'the corners are transparent');
   });
 });
 

@@ -1,14 +1,16 @@
-// Parsing of the overlay's address as an absolute URL.
+// The overlay's address parsed by the URL standard's rules, as an absolute URL.
 #pragma once
 
-#include <QUrl>
 #include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 
 namespace nalvo::app {
 
-// The absolute URL that `text` names, or the parser's reason why it names none.
-Result<QUrl> parse_absolute_url(const std::string& text);
+// The serialisation (href) of the absolute URL that `text` names, or the parser's reason why it
+// names none. Like a browser's address parser: "\" counts as "/" in special URLs, tabs and line
+// breaks are dropped, hosts are checked (IPv4, IPv6, IDNA) and paths lose their dot segments.
+Result<std::string> parse_absolute_url(std::string_view text);
 
 }  // namespace nalvo::app

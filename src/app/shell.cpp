@@ -12,10 +12,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "app_icon.hpp"
 #include "browser_overlay.hpp"
 #include "common/log.hpp"
 #include "browser_url.hpp"
@@ -42,18 +44,23 @@ QString read_resource(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
+// A script that runs in the page's own world before any of its scripts.
+QWebEngineScript page_script(const QString& name, const QString& source, bool in_frames) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(in_frames);
+  return script;
+}
+
 // qwebchannel.js and the page API in one script, so the API always finds its channel class.
 QWebEngineScript shell_api_script(const std::string& origin) {
   QString source = read_resource(":/nalvo/shell_api.js");
   source.replace("/*@QWEBCHANNEL@*/", read_resource(":/qtwebchannel/qwebchannel.js"));
   source.replace("/*@ORIGIN@*/ ''", QString::fromStdString(Json(origin).dump()));
-  QWebEngineScript script;
-  script.setName("nalvo-shell");
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  return script;
+  return page_script("nalvo-shell", source, false);
 }
 
 }  // namespace
@@ -67,6 +74,7 @@ Shell::Shell(int& argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(app_identifier);
   application_ = std::make_unique<QApplication>(argc, argv);
+  application_->setWindowIcon(application_icon());
   application_->setQuitOnLastWindowClosed(false);
   start_gui_relay();
   overlay_ = std::make_unique<BrowserOverlay>(*this);
@@ -80,9 +88,11 @@ void Shell::single_instance(const std::string& identifier, SecondLaunch on_secon
       [this, on_second_launch = std::move(on_second_launch)](const QStringList& arguments, const QString& folder) {
         on_second_launch(*this, arguments, folder);
       });
-  if (single_instance_->claim()) return;
+  Result<SingleInstance::Claim> claimed = single_instance_->claim();
+  if (claimed && *claimed == SingleInstance::Claim::running) return;
+  if (!claimed) log_error("error while running the application: single instance: " + claimed.error() + "\n");
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(claimed ? 0 : 1);
 }
 
 int Shell::run(const ApplicationContext& context) {
@@ -97,11 +107,19 @@ int Shell::run(const ApplicationContext& context) {
   main_profile_->installUrlSchemeHandler(page_scheme, new PageSchemeHandler(*context_.page, main_profile_));
 
   main_page_ = new QWebEnginePage(main_profile_);
+  // Left to itself, the engine hands a clicked link to a scheme it does not load (ssh:, vscode:,
+  // smb:, ...) straight to the system; only the opener, with its allowed schemes, may do that.
+  main_page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   channel_ = new PageChannel(*this, *main_page_);
   auto* web_channel = new QWebChannel(main_page_);
   web_channel->registerObject(QStringLiteral("nalvoShell"), channel_);
   main_page_->setWebChannel(web_channel, QWebEngineScript::MainWorld);
   main_page_->scripts().insert(shell_api_script(context_.access.origin));
+  // In frames too: Ctrl+wheel over an HTML node would zoom the whole page as well.
+  if (!context_.main_window.zoom_hot_keys) {
+    QString source = read_resource(":/nalvo/zoom_hot_keys_off.js");
+    main_page_->scripts().insert(page_script("nalvo-zoom-hot-keys-off", source, true));
+  }
   QObject::connect(main_page_, &QWebEnginePage::newWindowRequested,
                    [this](QWebEngineNewWindowRequest& request) { open_clicked_link(request.requestedUrl()); });
 
@@ -193,9 +211,9 @@ void Shell::run_async(std::function<void()> task) { async_pool_.push(std::move(t
 
 Status Shell::open_browser_overlay(const std::string& url) {
   std::string normalized = normalize_url_ ? normalize_url_(url) : url;
-  Result<QUrl> parsed = parse_absolute_url(normalized);
+  Result<std::string> parsed = parse_absolute_url(normalized);
   if (!parsed) return fail("URL invalida: " + parsed.error());
-  QUrl target = parsed.value();
+  QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(parsed.value()));
   auto outcome = on_gui_thread([this, target, normalized] { return overlay_->open(target, normalized); });
   if (!outcome) return fail("criar janela do navegador: o aplicativo está fechando");
   return *outcome;

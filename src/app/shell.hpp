@@ -50,7 +50,8 @@ class Shell final : public AppHandle {
   Shell& operator=(const Shell&) = delete;
 
   // Registration, before `run`, in the order the program wants. When another instance runs,
-  // `single_instance` hands this launch to it and ends the process with status 0.
+  // `single_instance` hands this launch to it and ends the process with status 0; when this
+  // process can neither run nor hand over, it says why and ends with status 1.
   void single_instance(const std::string& identifier, SecondLaunch on_second_launch);
   void plugin(Plugin plugin) { plugins_.insert(plugin); }
   bool has_plugin(Plugin plugin) const { return plugins_.count(plugin) != 0; }

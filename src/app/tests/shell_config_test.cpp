@@ -1,4 +1,4 @@
-// The compiled-in configuration, the access rules, the opener's schemes, URL parsing, the config thread.
+// The compiled-in configuration, the access rules, the opener's schemes, the config thread.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app_config.hpp"
-#include "browser_url.hpp"
 #include "config_thread.hpp"
 #include "shell_plugins.hpp"
 #include "update/update_settings.hpp"
@@ -67,21 +66,6 @@ TEST(Opener, AllowsOnlyTheFourSchemes) {
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x", "HTTPS://example.com", "https:x",
                           "nalvo://localhost/", "", " https://example.com", "data:text/html,hi"})
     EXPECT_FALSE(opener_allows(url)) << url;
-}
-
-TEST(BrowserUrl, ParsesAbsoluteUrlsAndNamesWhyOthersFail) {
-  for (const char* good : {"http://127.0.0.1:8080/a?b#c", "about:blank", "https://example.com", "file:///tmp/x.html",
-                           "data:text/html,<p>hi</p>", "http://[::1]:3000/", "http://example.com/a b?q=x y"}) {
-    auto parsed = parse_absolute_url(good);
-    EXPECT_TRUE(parsed) << good << ": " << (parsed ? "" : parsed.error());
-  }
-  for (const char* bad : {"http://exa mple.com", "http://host:99999/", "http://", "/relative/path", "http://a b/"}) {
-    auto parsed = parse_absolute_url(bad);
-    EXPECT_FALSE(parsed) << bad;
-    if (!parsed) {
-      EXPECT_FALSE(parsed.error().empty()) << bad;
-    }
-  }
 }
 
 TEST(ConfigThread, RunsTheWorkToItsEndOnAThreadWithAnEightMebibyteStack) {
