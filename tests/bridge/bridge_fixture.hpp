@@ -40,8 +40,11 @@ class BridgeFixture {
   }
 
   Json ask(const std::string& from, const std::string& verb, Json extra = Json::object()) {
-    return handle_bridge_request(request_line(from, verb, std::move(extra)), context());
+    return answer(request_line(from, verb, std::move(extra)));
   }
+
+  // The reply to `line` as the bytes the server would send, read back as JSON.
+  Json answer(std::string_view line) { return Json::parse(write_reply(handle_bridge_request(line, context()))); }
 
   BridgeContext context() { return BridgeContext{sink, ptys, kBridgeToken, graph}; }
 

@@ -1,165 +1,197 @@
-// Reply records to JSON, and the compact key-sorted reply line.
+// The reply records written straight to their line bytes, keys in each shape's fixed order.
 #include "bridge/protocol/bridge_reply.hpp"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
-#include <cmath>
-#include <string_view>
+#include <cstring>
 
 #include "common/utf8.hpp"
 
 namespace nalvo::bridge {
-
 namespace {
-
 
 struct SerializeFailure {};
 
-Json agent_json(const ListedAgent& agent) { return Json{{"id", agent.id}, {"label", agent.label}}; }
+// Builds one reply line; thrown SerializeFailure abandons it.
+class ReplyWriter {
+ public:
+  explicit ReplyWriter(std::size_t expected_size) { out_.reserve(expected_size); }
 
-Json document_json(const ListedDocument& document) {
-  Json item{{"id", document.id}, {"label", document.label}, {"path", nullptr}};
-  if (document.path) item["path"] = *document.path;
-  return item;
-}
+  void raw(std::string_view bytes) { out_.append(bytes); }
 
-Json browser_json(const ListedBrowser& browser) {
-  return Json{{"cdp", browser.cdp}, {"id", browser.id}, {"label", browser.label}};
-}
+  // A JSON string: only the quote, the backslash and controls are escaped.
+  void string(std::string_view text) {
+    if (!is_valid_utf8(text)) throw SerializeFailure{};
+    out_ += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.append(text.data() + run, i - run);
+      run = i + 1;
+      escape(c);
+    }
+    out_.append(text.data() + run, text.size() - run);
+    out_ += '"';
+  }
 
-template <class Item, class ToJson>
-Json array_json(const std::vector<Item>& items, ToJson to_json) {
-  Json array = Json::array();
-  for (const auto& item : items) array.push_back(to_json(item));
-  return array;
-}
+  void number(std::uint64_t value) {
+    char digits[20];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
 
-Json shape_json(const ErrorReply& reply) { return Json{{"error", reply.error}, {"ok", false}}; }
+  std::string take() { return std::move(out_); }
 
-Json shape_json(const ListReply& reply) {
-  return Json{{"browsers", array_json(reply.browsers, browser_json)},
-              {"connections", array_json(reply.connections, agent_json)},
-              {"diagrams", array_json(reply.diagrams, document_json)},
-              {"htmls", array_json(reply.htmls, document_json)},
-              {"notes", array_json(reply.notes, document_json)},
-              {"ok", true},
-              {"self", agent_json(reply.self)}};
-}
-
-Json shape_json(const SentReply& reply) { return Json{{"ok", true}, {"sent", reply.sent}}; }
-
-Json shape_json(const CreatedReply& reply) {
-  return Json{{"label", reply.label}, {"ok", true}, {"path", reply.path}};
-}
-
-Json shape_json(const BrowserReply& reply) {
-  return Json{{"cdp", reply.cdp}, {"created", reply.created}, {"label", reply.label}, {"ok", true}, {"url", reply.url}};
-}
-
-
-// A JSON string: only the quote, the backslash and controls are escaped.
-void write_string(std::string& out, std::string_view text) {
-  if (!is_valid_utf8(text)) throw SerializeFailure{};
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+ private:
+  void escape(unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"': out_ += "\\\""; return;
+      case '\\': out_ += "\\\\"; return;
+      case '\b': out_ += "\\b"; return;
+      case '\t': out_ += "\\t"; return;
+      case '\n': out_ += "\\n"; return;
+      case '\f': out_ += "\\f"; return;
+      case '\r': out_ += "\\r"; return;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
+    }
+  }
+
+  std::string out_;
+};
+
+constexpr std::size_t kShapeOverhead = 128;  // keys and punctuation of the fixed shapes
+
+std::size_t expected_size(const ErrorReply& reply) { return kShapeOverhead + reply.error.size(); }
+std::size_t expected_size(const SentReply&) { return kShapeOverhead; }
+std::size_t expected_size(const CreatedReply& reply) { return kShapeOverhead + reply.label.size() + reply.path.size(); }
+std::size_t expected_size(const BrowserReply& reply) {
+  return kShapeOverhead + reply.cdp.size() + reply.label.size() + reply.url.size();
+}
+std::size_t expected_size(const ListReply& reply) {
+  // The longest item is a browser: {"cdp":"http://127.0.0.1:9333","id":"","label":""}, and a comma.
+  return kShapeOverhead + reply.text_bytes() + reply.items().size() * 56;
+}
+
+void write_shape(ReplyWriter& out, const ErrorReply& reply) {
+  out.raw("{\"error\":");
+  out.string(reply.error);
+  out.raw(",\"ok\":false}");
+}
+
+void write_shape(ReplyWriter& out, const SentReply& reply) {
+  out.raw("{\"ok\":true,\"sent\":");
+  out.number(reply.sent);
+  out.raw("}");
+}
+
+void write_shape(ReplyWriter& out, const CreatedReply& reply) {
+  out.raw("{\"label\":");
+  out.string(reply.label);
+  out.raw(",\"ok\":true,\"path\":");
+  out.string(reply.path);
+  out.raw("}");
+}
+
+void write_shape(ReplyWriter& out, const BrowserReply& reply) {
+  out.raw("{\"cdp\":");
+  out.string(reply.cdp);
+  out.raw(reply.created ? ",\"created\":true,\"label\":" : ",\"created\":false,\"label\":");
+  out.string(reply.label);
+  out.raw(",\"ok\":true,\"url\":");
+  out.string(reply.url);
+  out.raw("}");
+}
+
+// One array of the list reply: its items in the order they were added.
+void write_list_array(ReplyWriter& out, const ListReply& reply, ListReply::Array array) {
+  out.raw("[");
+  bool first = true;
+  for (const ListReply::Item& item : reply.items()) {
+    if (item.array != array) continue;
+    out.raw(first ? "{" : ",{");
+    first = false;
+    if (array == ListReply::Array::browsers) {
+      out.raw("\"cdp\":");
+      out.string(kBrowserCdpUrl);
+      out.raw(",");
+    }
+    out.raw("\"id\":");
+    out.string(reply.text(item.id));
+    out.raw(",\"label\":");
+    out.string(reply.text(item.label));
+    if (ListReply::is_document(array)) {
+      out.raw(",\"path\":");
+      if (item.path) out.string(reply.path(*item.path));
+      else out.raw("null");
+    }
+    out.raw("}");
+  }
+  out.raw("]");
+}
+
+void write_shape(ReplyWriter& out, const ListReply& reply) {
+  using Array = ListReply::Array;
+  out.raw("{\"browsers\":");
+  write_list_array(out, reply, Array::browsers);
+  out.raw(",\"connections\":");
+  write_list_array(out, reply, Array::connections);
+  out.raw(",\"diagrams\":");
+  write_list_array(out, reply, Array::diagrams);
+  out.raw(",\"htmls\":");
+  write_list_array(out, reply, Array::htmls);
+  out.raw(",\"notes\":");
+  write_list_array(out, reply, Array::notes);
+  out.raw(",\"ok\":true,\"self\":{\"id\":");
+  out.string(reply.text(reply.self_id()));
+  out.raw(",\"label\":");
+  out.string(reply.text(reply.self_label()));
+  out.raw("}}");
+}
+
+// The reply's bytes, with `ending` after them in the same buffer.
+std::string write_with_ending(const BridgeReply& reply, std::string_view ending) {
+  return std::visit(
+      [&](const auto& shape) {
+        try {
+          ReplyWriter out(expected_size(shape) + ending.size());
+          write_shape(out, shape);
+          out.raw(ending);
+          return out.take();
+        } catch (const SerializeFailure&) {
+          return std::string(kSerializeFailureReply) + std::string(ending);
         }
-    }
-  }
-  out += '"';
-}
-
-// Floats do not occur in replies; should one appear it is written in its
-// shortest round-trip form, and a non-finite one as null.
-void write_float(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  std::array<char, 64> buffer{};
-  auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-  std::string_view text(buffer.data(), end - buffer.data());
-  out += text;
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
-}
-
-// Any value, compact, with the keys of every object in ascending byte order.
-void write_value(std::string& out, const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: out += "null"; return;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: write_float(out, value.get<double>()); return;
-    case Json::value_t::string: write_string(out, value.get_ref<const std::string&>()); return;
-    case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& item : value) {
-        if (!first) out += ',';
-        first = false;
-        write_value(out, item);
-      }
-      out += ']';
-      return;
-    }
-    case Json::value_t::object: {
-      std::vector<std::pair<std::string_view, const Json*>> members;
-      for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(it.key(), &it.value());
-      std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      out += '{';
-      bool first = true;
-      for (const auto& [key, member] : members) {
-        if (!first) out += ',';
-        first = false;
-        write_string(out, key);
-        out += ':';
-        write_value(out, *member);
-      }
-      out += '}';
-      return;
-    }
-    default: throw SerializeFailure{};  // binary and discarded values have no JSON text
-  }
+      },
+      reply);
 }
 
 }  // namespace
 
-Json reply_to_json(const BridgeReply& reply) {
-  return std::visit([](const auto& shape) { return shape_json(shape); }, reply);
+void ListReply::reserve(std::size_t items) {
+  items_.reserve(items);
+  texts_.reserve(texts_.size() + items * 40);  // an id and a label of typical length
 }
 
-std::string write_reply(const Json& reply) {
-  std::string out;
-  try {
-    write_value(out, reply);
-  } catch (const SerializeFailure&) {
-    return kSerializeFailureReply;
-  }
-  return out;
+ListReply::Span ListReply::keep(std::string_view text) {
+  Span span{texts_.size(), text.size()};
+  texts_.append(text);
+  return span;
 }
 
-std::string write_reply(const BridgeReply& reply) { return write_reply(reply_to_json(reply)); }
+void ListReply::set_self(std::string_view id, std::string_view label) {
+  self_id_ = keep(id);
+  self_label_ = keep(label);
+}
 
-std::string reply_line(const Json& reply) { return write_reply(reply) + "\n"; }
+void ListReply::add(Array array, std::string_view id, std::string_view label) {
+  const Span id_span = keep(id);
+  items_.push_back(Item{array, id_span, keep(label), std::nullopt});
+}
 
-std::string reply_line(const BridgeReply& reply) { return reply_line(reply_to_json(reply)); }
+std::string write_reply(const BridgeReply& reply) { return write_with_ending(reply, ""); }
+
+std::string reply_line(const BridgeReply& reply) { return write_with_ending(reply, "\n"); }
 
 }  // namespace nalvo::bridge
