@@ -22,8 +22,10 @@ bool is_workspace_id_byte(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-';
 }
 
-// Length first, then every byte; both messages end with the id unchanged.
-Status check_id(std::string_view id, std::size_t max_bytes, bool (*allowed)(unsigned char), const char* what) {
+// Length first, then every byte; both messages end with the id unchanged. A template, so the
+// byte rule is inlined: listing a thousand documents checks a thousand ids.
+template <bool (*allowed)(unsigned char)>
+Status check_id(std::string_view id, std::size_t max_bytes, const char* what) {
   if (id.empty() || id.size() > max_bytes) return fail(std::string(what) + " inválido (tamanho): " + std::string(id));
   for (char byte : id)
     if (!allowed(static_cast<unsigned char>(byte)))
@@ -76,10 +78,10 @@ Result<fs::path> document_path(std::string_view workspace_id, std::string_view n
 
 }  // namespace
 
-Status check_node_id(std::string_view node_id) { return check_id(node_id, 80, is_node_id_byte, "id de nota"); }
+Status check_node_id(std::string_view node_id) { return check_id<is_node_id_byte>(node_id, 80, "id de nota"); }
 
 Status check_workspace_id(std::string_view workspace_id) {
-  return check_id(workspace_id, 64, is_workspace_id_byte, "id de workspace");
+  return check_id<is_workspace_id_byte>(workspace_id, 64, "id de workspace");
 }
 
 Result<fs::path> data_root() {

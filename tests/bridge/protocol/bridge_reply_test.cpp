@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/protocol/bridge_reply.hpp"
+#include "common/json.hpp"
 
 namespace nalvo::bridge {
 namespace {
@@ -92,6 +93,22 @@ TEST(WriteReply, escapesOnlyQuotesBackslashesAndControls) {
   ListReply list;
   list.add(ListReply::Array::connections, "t", text);
   EXPECT_NE(write_reply(list).find("{\"id\":\"t\",\"label\":\"" + escaped + "\"}"), std::string::npos);
+}
+
+// Texts are scanned eight bytes at a time: whatever needs care is found at every offset.
+TEST(WriteReply, findsWhatNeedsEscapingAtEveryOffset) {
+  const std::string specials[] = {"\"", "\\", "\x01", "\x1f", "\n", "\x7f", "é", "😀"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
+      EXPECT_EQ(write_reply(ErrorReply{text}), "{\"error\":" + Json(text).dump() + ",\"ok\":false}")
+          << special << " at " << at;
+    }
+  }
+  for (std::size_t at = 0; at <= 17; ++at) {
+    const std::string broken = std::string(at, 'a') + "\xc3" + std::string(17 - at, 'b');
+    EXPECT_EQ(write_reply(ErrorReply{broken}), R"({"ok":false,"error":"serialize"})") << at;
+  }
 }
 
 TEST(WriteReply, fallsBackToTheFixedTextWhenAValueCannotBeWritten) {

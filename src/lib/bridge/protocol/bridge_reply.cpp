@@ -14,24 +14,38 @@ struct SerializeFailure {};
 // Builds one reply line; thrown SerializeFailure abandons it.
 class ReplyWriter {
  public:
-  explicit ReplyWriter(std::size_t expected_size) { out_.reserve(expected_size); }
+  // Writes over `out`, keeping its memory.
+  ReplyWriter(std::string& out, std::size_t expected_size) : out_(out) {
+    out_.clear();
+    out_.reserve(expected_size);
+  }
 
   void raw(std::string_view bytes) { out_.append(bytes); }
 
-  // A JSON string: only the quote, the backslash and controls are escaped.
+  // A JSON string: only the quote, the backslash and controls are escaped. Plain ASCII, the
+  // usual text, is passed over eight bytes at a time and needs no UTF-8 check.
   void string(std::string_view text) {
-    if (!is_valid_utf8(text)) throw SerializeFailure{};
     out_ += '"';
+    bool ascii = true;
     std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
+    for (std::size_t i = 0; i < text.size();) {
+      if (std::uint64_t word; i + 8 <= text.size()) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (!needs_care(word)) {
+          i += 8;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(text[i++]);
+      if (c >= 0x80) ascii = false;
       if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out_.append(text.data() + run, i - run);
-      run = i + 1;
+      out_.append(text.data() + run, i - 1 - run);
+      run = i;
       escape(c);
     }
     out_.append(text.data() + run, text.size() - run);
     out_ += '"';
+    if (!ascii && !is_valid_utf8(text)) throw SerializeFailure{};
   }
 
   void number(std::uint64_t value) {
@@ -39,9 +53,17 @@ class ReplyWriter {
     out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   }
 
-  std::string take() { return std::move(out_); }
+  void cancel() { out_.clear(); }
 
  private:
+  // Whether any of the eight bytes is a control, a quote, a backslash or not ASCII.
+  static bool needs_care(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+    return ((below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) | word) & kHighs) != 0;
+  }
+
   void escape(unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
@@ -59,7 +81,7 @@ class ReplyWriter {
     }
   }
 
-  std::string out_;
+  std::string& out_;
 };
 
 constexpr std::size_t kShapeOverhead = 128;  // keys and punctuation of the fixed shapes
@@ -124,7 +146,7 @@ void write_list_array(ReplyWriter& out, const ListReply& reply, ListReply::Array
     out.string(reply.text(item.label));
     if (ListReply::is_document(array)) {
       out.raw(",\"path\":");
-      if (item.path) out.string(reply.path(*item.path));
+      if (item.has_path) out.string(reply.path(item.path));
       else out.raw("null");
     }
     out.raw("}");
@@ -151,23 +173,56 @@ void write_shape(ReplyWriter& out, const ListReply& reply) {
   out.raw("}}");
 }
 
-// The reply's bytes, with `ending` after them in the same buffer.
-std::string write_with_ending(const BridgeReply& reply, std::string_view ending) {
-  return std::visit(
+// The reply's bytes into `out`, with `ending` after them.
+void write_with_ending(const BridgeReply& reply, std::string_view ending, std::string& out) {
+  std::visit(
       [&](const auto& shape) {
+        ReplyWriter writer(out, expected_size(shape) + ending.size());
         try {
-          ReplyWriter out(expected_size(shape) + ending.size());
-          write_shape(out, shape);
-          out.raw(ending);
-          return out.take();
+          write_shape(writer, shape);
         } catch (const SerializeFailure&) {
-          return std::string(kSerializeFailureReply) + std::string(ending);
+          writer.cancel();
+          writer.raw(kSerializeFailureReply);
         }
+        writer.raw(ending);
       },
       reply);
 }
 
+// The buffers of the list reply this thread finished last. Freeing a few hundred KiB per request
+// and taking it back at the next would hand the pages to the system and fault them in each time.
+struct SpareListBuffers {
+  std::string texts;
+  std::string paths;
+  std::vector<ListReply::Item> items;
+};
+thread_local SpareListBuffers spare_list_buffers;
+constexpr std::size_t kMaxSpareBytes = 256 * 1024;  // a larger reply gives its memory back
+
+template <class Buffer>
+void take_spare(Buffer& into, Buffer& spare) {
+  into.swap(spare);
+  into.clear();
+}
+
+template <class Buffer>
+void give_spare(Buffer& from, Buffer& spare) {
+  if (from.capacity() > spare.capacity() && from.capacity() * sizeof(from[0]) <= kMaxSpareBytes) from.swap(spare);
+}
+
 }  // namespace
+
+ListReply::ListReply() {
+  take_spare(texts_, spare_list_buffers.texts);
+  take_spare(paths_, spare_list_buffers.paths);
+  take_spare(items_, spare_list_buffers.items);
+}
+
+ListReply::~ListReply() {
+  give_spare(texts_, spare_list_buffers.texts);
+  give_spare(paths_, spare_list_buffers.paths);
+  give_spare(items_, spare_list_buffers.items);
+}
 
 void ListReply::reserve(std::size_t items) {
   items_.reserve(items);
@@ -175,9 +230,9 @@ void ListReply::reserve(std::size_t items) {
 }
 
 ListReply::Span ListReply::keep(std::string_view text) {
-  Span span{texts_.size(), text.size()};
+  const std::size_t start = texts_.size();
   texts_.append(text);
-  return span;
+  return span(start, texts_.size());
 }
 
 void ListReply::set_self(std::string_view id, std::string_view label) {
@@ -187,11 +242,21 @@ void ListReply::set_self(std::string_view id, std::string_view label) {
 
 void ListReply::add(Array array, std::string_view id, std::string_view label) {
   const Span id_span = keep(id);
-  items_.push_back(Item{array, id_span, keep(label), std::nullopt});
+  items_.push_back(Item{array, false, id_span, keep(label), Span{}});
 }
 
-std::string write_reply(const BridgeReply& reply) { return write_with_ending(reply, ""); }
+std::string write_reply(const BridgeReply& reply) {
+  std::string out;
+  write_with_ending(reply, "", out);
+  return out;
+}
 
-std::string reply_line(const BridgeReply& reply) { return write_with_ending(reply, "\n"); }
+std::string reply_line(const BridgeReply& reply) {
+  std::string out;
+  write_reply_line(reply, out);
+  return out;
+}
+
+void write_reply_line(const BridgeReply& reply, std::string& out) { write_with_ending(reply, "\n", out); }
 
 }  // namespace nalvo::bridge

@@ -23,11 +23,32 @@ struct ErrorReply {
 };
 
 // Answer to list; every array is always written, empty or not. The items' texts share two
-// buffers, so a reply costs a few allocations however many neighbours it lists.
+// buffers, so a reply costs a few allocations however many neighbours it lists, and a thread
+// reuses the buffers of the list reply it finished last.
 class ListReply {
  public:
   // The reply's arrays, in the order they are written.
   enum class Array : std::uint8_t { browsers, connections, diagrams, htmls, notes };
+
+  // What the writer reads: one span per text, into `texts()` or, for paths, `paths()`.
+  struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  struct Item {
+    Array array;
+    bool has_path;
+    Span id;
+    Span label;
+    Span path;
+  };
+
+  ListReply();
+  ~ListReply();
+  ListReply(ListReply&&) = default;
+  ListReply& operator=(ListReply&&) = default;
+  ListReply(const ListReply&) = default;
+  ListReply& operator=(const ListReply&) = default;
 
   // Room for `items` neighbours, so adding them does not reallocate as it goes.
   void reserve(std::size_t items);
@@ -44,7 +65,8 @@ class ListReply {
     for (Item& item : items_) {
       if (!is_document(item.array)) continue;
       const std::size_t start = paths_.size();
-      if (append_path(item.array, text(item.id), paths_)) item.path = {start, paths_.size() - start};
+      item.has_path = append_path(item.array, text(item.id), paths_);
+      if (item.has_path) item.path = span(start, paths_.size());
       else paths_.resize(start);
     }
   }
@@ -53,17 +75,6 @@ class ListReply {
     return array == Array::diagrams || array == Array::htmls || array == Array::notes;
   }
 
-  // What the writer reads: one span per text, into `texts()` or, for paths, `paths()`.
-  struct Span {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-  };
-  struct Item {
-    Array array;
-    Span id;
-    Span label;
-    std::optional<Span> path;
-  };
   const std::vector<Item>& items() const { return items_; }
   Span self_id() const { return self_id_; }
   Span self_label() const { return self_label_; }
@@ -73,6 +84,9 @@ class ListReply {
   std::size_t text_bytes() const { return texts_.size() + paths_.size(); }
 
  private:
+  static Span span(std::size_t start, std::size_t end) {
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)};
+  }
   Span keep(std::string_view text);
 
   std::string texts_;
@@ -110,5 +124,7 @@ std::string write_reply(const BridgeReply& reply);
 
 // The bytes to send on the connection: `write_reply` plus one line feed, in the same buffer.
 std::string reply_line(const BridgeReply& reply);
+// The same into `out`, replacing what it held but keeping its memory.
+void write_reply_line(const BridgeReply& reply, std::string& out);
 
 }  // namespace nalvo::bridge
