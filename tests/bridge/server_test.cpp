@@ -1,7 +1,10 @@
 // The bridge server over real loopback sockets: framing, bounds and clients that misbehave.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -170,6 +173,73 @@ TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
   at_bound.back() = 'x';
   std::string answered = exchange(at_bound + "\n", false);
   EXPECT_EQ(answered.rfind("{\"error\":\"json inválido: ", 0), 0u) << answered.substr(0, 200);
+}
+
+// Resident memory now, from /proc: the peak of the whole process would keep earlier tests' memory.
+long resident_kib() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
+  start();
+  const long before = resident_kib();
+  std::atomic<bool> storming{true};
+  std::atomic<long> peak{before};
+  std::thread sampler([&] {
+    while (storming) {
+      peak = std::max(peak.load(), resident_kib());
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+
+  // 64 clients each send 16 MiB - 1 bytes without a line feed, then wait for an answer.
+  constexpr int kClients = 64;
+  const std::string chunk(64 * 1024, 'x');
+  std::atomic<int> refused{0}, still_waiting{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&] {
+      SocketFd socket = connect();
+      std::size_t left = 16 * 1024 * 1024 - 1;
+      while (left > 0) {
+        const std::size_t size = std::min(left, chunk.size());
+        if (!platform::send_all(socket.get(), std::string_view(chunk).substr(0, size), kWait)) break;
+        left -= size;
+      }
+      auto reply = platform::read_to_end(socket.get(), 3s);
+      if (!reply) ++still_waiting;
+      else if (*reply == std::string(R"j({"error":"requisição grande demais (limite de 16 MiB por linha)","ok":false})j") + "\n")
+        ++refused;
+    });
+  }
+  // Meanwhile an honest client keeps listing.
+  int answered = 0;
+  std::thread honest([&] {
+    while (storming) {
+      EXPECT_EQ(exchange(request_line("term-a", "list") + "\n", false), kListReply);
+      ++answered;
+    }
+  });
+  ::testing::internal::CaptureStderr();
+  for (auto& client : clients) client.join();
+  ::testing::internal::GetCapturedStderr();
+  storming = false;
+  honest.join();
+  sampler.join();
+
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(refused + still_waiting, kClients);
+  EXPECT_GT(answered, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The 64 MiB budget, plus a line's doubling and the test's own threads; without it, 1 GiB.
+  EXPECT_LT(peak - before, 112 * 1024) << "peak grew by " << (peak - before) / 1024 << " MiB";
+#endif
 }
 
 TEST_F(ServerTest, StoppingJoinsWithClientsStillWaiting) {

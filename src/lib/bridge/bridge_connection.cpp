@@ -35,9 +35,9 @@ void serve_request_line(platform::SocketFd socket, std::string line, const Bridg
       return;
     }
     write_reply_line(handle_bridge_request(trim_white_space(line), context), reply_buffer);
-    line = std::string();  // the request may be large; its memory is not needed while writing
+    std::string().swap(line);  // the request may be large; its memory is not needed while writing
     Status sent = platform::send_all(socket.get(), reply_buffer, kReplyTimeout);
-    if (reply_buffer.capacity() > kKeptReplyBytes) reply_buffer = std::string();
+    if (reply_buffer.capacity() > kKeptReplyBytes) std::string().swap(reply_buffer);
     if (!sent) {
       log_error(std::string(kConnectionErrorFormat) + sent.error() + "\n");
       return;
