@@ -24,7 +24,7 @@ class PtyCommandsTest : public PtyTest {
 
   CommandOutcome run(const CommandEntry& entry, Json args) {
     CommandCall call{entry.name, std::move(args), CommandAnswer([](bool, const Json&) {})};
-    CommandContext context(*sink, states, call);
+    CommandContext context(sink, states, call);
     return entry.run(context);
   }
 
