@@ -1,8 +1,6 @@
 // The bridge under a storm: 64 clients each send 16 MiB - 1 bytes without a line feed while an
 // honest client keeps listing. Reports the server's resident memory growth, how many were refused,
 // and the honest latency against the same client's latency with no storm, measured in this run.
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +13,13 @@
 #include "common/log.hpp"
 #include "paired_runs.hpp"
 #include "platform/socket_stream.hpp"
+#include "support/resident_memory.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace nalvo::bench;
+using nalvo::testing::resident_kib;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStormClients = 64;
@@ -30,15 +30,6 @@ class DiscardingSink : public nalvo::EventSink {
  public:
   void emit(const std::string&, const nalvo::Json&) override {}
 };
-
-long resident_kib() {
-  long pages = 0, resident = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // One honest list, in milliseconds; negative when it was not answered.
 double honest_list_ms(std::uint16_t port, const std::string& line) {

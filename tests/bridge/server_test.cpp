@@ -1,16 +1,15 @@
 // The bridge server over real loopback sockets: framing, bounds and clients that misbehave.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <future>
 #include <thread>
 
 #include "bridge/bridge_server.hpp"
 #include "bridge_fixture.hpp"
 #include "platform/socket_stream.hpp"
+#include "support/resident_memory.hpp"
 
 namespace nalvo::bridge::testing {
 namespace {
@@ -165,8 +164,12 @@ TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
   writer.join();
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, std::string(R"j({"error":"requisição grande demais (limite de 16 MiB por linha)","ok":false})j") + "\n");
-  // The server keeps at most one bounded buffer, never the whole stream.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The server keeps at most one bounded buffer, never the whole stream (sanitizers keep more).
   EXPECT_LT(peak_rss_kib() - before, 40 * 1024);
+#else
+  (void)before;
+#endif
 
   // A line of exactly the bound is still read and answered (here: as bad JSON).
   std::string at_bound(16 * 1024 * 1024, ' ');
@@ -175,19 +178,10 @@ TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
   EXPECT_EQ(answered.rfind("{\"error\":\"json inválido: ", 0), 0u) << answered.substr(0, 200);
 }
 
-// Resident memory now, from /proc: the peak of the whole process would keep earlier tests' memory.
-long resident_kib() {
-  long pages = 0, resident = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
   sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
   start();
+  using nalvo::testing::resident_kib;
   const long before = resident_kib();
   std::atomic<bool> storming{true};
   std::atomic<long> peak{before};

@@ -14,9 +14,10 @@ struct PumpCount {
   std::size_t running = 0;
 };
 
+// Never destroyed: a pump's thread may still be leaving ~LivePump when the process exits.
 PumpCount& pump_count() {
-  static PumpCount count;
-  return count;
+  static PumpCount* const count = new PumpCount;
+  return *count;
 }
 
 }  // namespace
@@ -31,10 +32,8 @@ LivePump::LivePump(LivePump&& other) noexcept { other.counted_ = false; }
 LivePump::~LivePump() {
   if (!counted_) return;
   PumpCount& count = pump_count();
-  {
-    std::lock_guard lock(count.mutex);
-    --count.running;
-  }
+  std::lock_guard lock(count.mutex);
+  --count.running;
   count.ended.notify_all();
 }
 
