@@ -12,8 +12,8 @@ tsan_suites=(pty bridge watch)
 # configure DIR FLAGS: the core alone, instrumented with FLAGS.
 configure() {
   [ -f "$1/build.ninja" ] && return
-  cmake -S "$root" -B "$1" -G Ninja -DNALVO_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="-fno-omit-frame-pointer $2" -DCMAKE_EXE_LINKER_FLAGS="$2" >/dev/null
+  cmake -S "$root" -B "$1" -G Ninja -DNALVO_BUILD_APP=OFF -DNALVO_STATIC_CLI=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer $2" -DCMAKE_EXE_LINKER_FLAGS="$2" >/dev/null
 }
 
 # build_and_run KIND DIR SUITE...: builds the suites' programs, runs them side by side, reports.
