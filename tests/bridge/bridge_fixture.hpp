@@ -12,6 +12,7 @@
 #include "common/json.hpp"
 #include "pty/pty_state.hpp"
 #include "support/recording_sink.hpp"
+#include "support/stop_terminals.hpp"
 #include "support/temp_home.hpp"
 
 namespace nalvo::bridge::testing {
@@ -28,6 +29,8 @@ inline std::string request_line(const std::string& from, const std::string& verb
 class BridgeFixture {
  public:
   BridgeFixture() : ptys(std::make_shared<pty::PtyState>()), graph(std::make_shared<GraphState>()) {}
+  // Terminals' output pumps emit to `sink`: they end before it does.
+  ~BridgeFixture() { nalvo::testing::stop_terminals(*ptys); }
 
   // Replaces the graph the way the page does.
   void sync(Json adjacency, Json labels, Json kinds, std::optional<std::string> workspace = "ws-test") {
@@ -40,8 +43,11 @@ class BridgeFixture {
   }
 
   Json ask(const std::string& from, const std::string& verb, Json extra = Json::object()) {
-    return handle_bridge_request(request_line(from, verb, std::move(extra)), context());
+    return answer(request_line(from, verb, std::move(extra)));
   }
+
+  // The reply to `line` as the bytes the server would send, read back as JSON.
+  Json answer(std::string_view line) { return Json::parse(write_reply(handle_bridge_request(line, context()))); }
 
   BridgeContext context() { return BridgeContext{sink, ptys, kBridgeToken, graph}; }
 

@@ -21,11 +21,6 @@ class DeliveryTest : public BridgeFixture, public ::testing::Test {
          {{"term-a", "terminal"}, {"term-b", "terminal"}, {"term-c", "terminal"}, {"note-1", "note"}});
   }
 
-  void TearDown() override {
-    auto lock = ptys->lock();
-    ptys->sessions.clear();
-  }
-
   // Everything terminal `id` has shown so far.
   static std::string screen(const std::vector<nalvo::testing::RecordedEvent>& events, const std::string& id) {
     std::string shown;

@@ -24,7 +24,7 @@ TEST_F(FrameTest, ChecksComeInOrderDecodeTokenVerb) {
       {R"({"token":")" + kBridgeToken + R"(","from":"term-a","verb":"list"})", "token inválido"},
   };
   for (const Case& c : cases) {
-    Json reply = handle_bridge_request(c.line, context());
+    Json reply = answer(c.line);
     ASSERT_EQ(reply["ok"], false) << c.line;
     EXPECT_EQ(reply["error"].get<std::string>().rfind(c.error_prefix, 0), 0u) << reply;
   }
@@ -33,9 +33,9 @@ TEST_F(FrameTest, ChecksComeInOrderDecodeTokenVerb) {
 TEST_F(FrameTest, ATerminalCannotSpeakForAnother) {
   sync({{"term-a", {"term-b"}}, {"term-b", {"term-a"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
   Json spoof = {{"token", derive_terminal_token(kBridgeToken, "term-a")}, {"from", "term-b"}, {"verb", "list"}};
-  EXPECT_EQ(handle_bridge_request(spoof.dump(), context()), error_reply("token inválido"));
+  EXPECT_EQ(answer(spoof.dump()), error_reply("token inválido"));
   Json own = {{"token", derive_terminal_token(kBridgeToken, "term-a")}, {"from", "term-a"}, {"verb", "list"}};
-  EXPECT_EQ(handle_bridge_request(own.dump(), context())["ok"], true);
+  EXPECT_EQ(answer(own.dump())["ok"], true);
 }
 
 TEST_F(FrameTest, ABrokenGraphAnswersLockGraphToEveryVerb) {

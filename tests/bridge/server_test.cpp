@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
 #include "bridge/bridge_server.hpp"
 #include "bridge_fixture.hpp"
 #include "platform/socket_stream.hpp"
+#include "support/resident_memory.hpp"
 
 namespace nalvo::bridge::testing {
 namespace {
@@ -162,14 +164,76 @@ TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
   writer.join();
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, std::string(R"j({"error":"requisição grande demais (limite de 16 MiB por linha)","ok":false})j") + "\n");
-  // The server keeps at most one bounded buffer, never the whole stream.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The server keeps at most one bounded buffer, never the whole stream (sanitizers keep more).
   EXPECT_LT(peak_rss_kib() - before, 40 * 1024);
+#else
+  (void)before;
+#endif
 
   // A line of exactly the bound is still read and answered (here: as bad JSON).
   std::string at_bound(16 * 1024 * 1024, ' ');
   at_bound.back() = 'x';
   std::string answered = exchange(at_bound + "\n", false);
   EXPECT_EQ(answered.rfind("{\"error\":\"json inválido: ", 0), 0u) << answered.substr(0, 200);
+}
+
+TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
+  start();
+  using nalvo::testing::resident_kib;
+  const long before = resident_kib();
+  std::atomic<bool> storming{true};
+  std::atomic<long> peak{before};
+  std::thread sampler([&] {
+    while (storming) {
+      peak = std::max(peak.load(), resident_kib());
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+
+  // 64 clients each send 16 MiB - 1 bytes without a line feed, then wait for an answer.
+  constexpr int kClients = 64;
+  const std::string chunk(64 * 1024, 'x');
+  std::atomic<int> refused{0}, still_waiting{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&] {
+      SocketFd socket = connect();
+      std::size_t left = 16 * 1024 * 1024 - 1;
+      while (left > 0) {
+        const std::size_t size = std::min(left, chunk.size());
+        if (!platform::send_all(socket.get(), std::string_view(chunk).substr(0, size), kWait)) break;
+        left -= size;
+      }
+      auto reply = platform::read_to_end(socket.get(), 3s);
+      if (!reply) ++still_waiting;
+      else if (*reply == std::string(R"j({"error":"requisição grande demais (limite de 16 MiB por linha)","ok":false})j") + "\n")
+        ++refused;
+    });
+  }
+  // Meanwhile an honest client keeps listing.
+  int answered = 0;
+  std::thread honest([&] {
+    while (storming) {
+      EXPECT_EQ(exchange(request_line("term-a", "list") + "\n", false), kListReply);
+      ++answered;
+    }
+  });
+  ::testing::internal::CaptureStderr();
+  for (auto& client : clients) client.join();
+  ::testing::internal::GetCapturedStderr();
+  storming = false;
+  honest.join();
+  sampler.join();
+
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(refused + still_waiting, kClients);
+  EXPECT_GT(answered, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The 64 MiB budget, plus a line's doubling and the test's own threads; without it, 1 GiB.
+  EXPECT_LT(peak - before, 112 * 1024) << "peak grew by " << (peak - before) / 1024 << " MiB";
+#endif
 }
 
 TEST_F(ServerTest, StoppingJoinsWithClientsStillWaiting) {

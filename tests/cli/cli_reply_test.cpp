@@ -156,6 +156,42 @@ TEST(CliReply, FailedRepliesGoToStandardErrorWithExitOne) {
   }
 }
 
+// A reply `{"ok":true,"sent":1,"x":...}` whose skipped key holds arrays (or objects) down to level
+// `level`, the reply itself being level 1.
+std::string nested_reply(int level, bool objects = false) {
+  std::string open, close;
+  for (int inner = 2; inner <= level; ++inner) {
+    open += objects ? "{\"k\":" : "[";
+    close += objects ? "}" : "]";
+  }
+  if (objects) open += "0";
+  return "{\"ok\":true,\"sent\":1,\"x\":" + open + close + "}\n";
+}
+
+TEST(CliReply, DeepNestingIsAnUnreadableReplyNeverACrash) {
+  struct Case {
+    int level;
+    bool objects;
+    bool readable;
+  };
+  const Case cases[] = {
+      {127, false, true}, {127, true, true}, {128, false, false}, {128, true, false}, {150'000, false, false},
+      {150'000, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.objects ? " objects" : " arrays"));
+    Exchanged exchanged = exchange_with_cli({"reply", "r"}, nested_reply(c.level, c.objects));
+    // finish() reports a child ended by a signal as -1.
+    EXPECT_EQ(exchanged.run.exit_code, c.readable ? 0 : 1);
+    EXPECT_EQ(exchanged.run.out, c.readable ? "resposta enviada ao chamador.\n" : "");
+    EXPECT_EQ(exchanged.run.err, c.readable ? "" : "nalvo: resposta inválida\n");
+  }
+  // The bare array the reader once copied recursively.
+  Exchanged bare = exchange_with_cli({"list"}, std::string(150'000, '[') + std::string(150'000, ']') + "\n");
+  EXPECT_EQ(bare.run.exit_code, 1);
+  EXPECT_EQ(bare.run.err, "nalvo: resposta inválida\n");
+}
+
 TEST(CliExchange, RefusedConnectionIsReported) {
   FakeBridge closed(/*listening=*/false);
   CliRun run = run_cli({"list"}, terminal_environment(closed.port()));

@@ -36,7 +36,7 @@ class TerminalCommandsOrderTest : public PtyTest {
     auto answered = std::make_shared<std::promise<Answer>>();
     std::shared_future<Answer> answer = answered->get_future().share();
     CommandAnswer channel([answered](bool resolved, const Json& value) { answered->set_value({resolved, value}); });
-    EXPECT_TRUE(dispatch_command(CommandCall{name, std::move(args), channel}, *sink, states)) << name;
+    EXPECT_TRUE(dispatch_command(CommandCall{name, std::move(args), channel}, sink, states)) << name;
     return answer;
   }
 

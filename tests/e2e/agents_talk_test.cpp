@@ -17,6 +17,7 @@
 #include "pty/pty_state.hpp"
 #include "pty/session_commands.hpp"
 #include "support/recording_sink.hpp"
+#include "support/stop_terminals.hpp"
 #include "support/temp_home.hpp"
 
 namespace nalvo {
@@ -39,7 +40,7 @@ class AgentsTalkTest : public ::testing::Test {
     ASSERT_TRUE(cli_dir) << cli_dir.error();
     bridge.cli_dir = *cli_dir;
     bridge.token = make_bridge_token();
-    auto server = bridge::start_bridge(*sink, ptys, bridge.token, graph);
+    auto server = bridge::start_bridge(sink, ptys, bridge.token, graph);
     ASSERT_TRUE(server) << server.error();
     bridge.port = (*server)->port();
     this->server = std::move(server).value();
@@ -52,29 +53,27 @@ class AgentsTalkTest : public ::testing::Test {
         "while read -r line; do case \"$line\" in *'revise o plano'*) nalvo reply 'plano revisado';; esac; done";
     for (auto [id, command] : {std::pair<const char*, std::optional<std::string>>{"term-a", std::nullopt},
                                {"term-b", agent}}) {
-      auto started = pty::ensure_pty(*sink, *ptys, bridge, {id, "ws-e2e", std::nullopt, command, std::nullopt});
+      auto started = pty::ensure_pty(sink, *ptys, bridge, {id, "ws-e2e", std::nullopt, command, std::nullopt});
       ASSERT_TRUE(started) << started.error();
     }
   }
 
-  void TearDown() override {
-    for (const char* id : {"term-a", "term-b"}) (void)pty::close_pty(*ptys, id);
-  }
+  // The output pumps emit to `sink`: they end before it does.
+  void TearDown() override { testing::stop_terminals(*ptys); }
 
   void type(const std::string& id, const std::string& line) {
     ASSERT_TRUE(pty::write_pty(*ptys, id, line + "\n"));
   }
 
   ::testing::AssertionResult wait_output(const std::string& id, const std::string& needle) {
-    if (sink->wait_for([&](const auto& events) { return output_of(events, id).find(needle) != std::string::npos; },
+    if (sink.wait_for([&](const auto& events) { return output_of(events, id).find(needle) != std::string::npos; },
                        20s))
       return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no '" << needle << "' in " << id << ": " << output_of(sink->events(), id);
+    return ::testing::AssertionFailure() << "no '" << needle << "' in " << id << ": " << output_of(sink.events(), id);
   }
 
   testing::TempHome home;
-  // Output pumps are detached and may outlive the test, so their sink is never freed.
-  testing::RecordingSink* sink = new testing::RecordingSink;
+  testing::RecordingSink sink;
   std::shared_ptr<pty::PtyState> ptys = std::make_shared<pty::PtyState>();
   std::shared_ptr<bridge::GraphState> graph = std::make_shared<bridge::GraphState>();
   BridgeState bridge;
@@ -89,10 +88,10 @@ TEST_F(AgentsTalkTest, ListSendAndReplyTravelBetweenTerminals) {
   EXPECT_TRUE(wait_output("term-b", "[nalvo] Request from \"Alfa\""));
   EXPECT_TRUE(wait_output("term-b", "revise o plano"));
 
-  EXPECT_TRUE(wait_output("term-a", "plano revisado")) << output_of(sink->events(), "term-b");
+  EXPECT_TRUE(wait_output("term-a", "plano revisado")) << output_of(sink.events(), "term-b");
 
   // The send and the reply each light their edge on the page.
-  EXPECT_TRUE(sink->wait_for(
+  EXPECT_TRUE(sink.wait_for(
       [](const auto& events) {
         return std::count_if(events.begin(), events.end(), [](const auto& e) { return e.name == "nalvo-activity"; }) >= 2;
       },
@@ -104,7 +103,7 @@ TEST_F(AgentsTalkTest, AnAgentCannotSpeakAsAnother) {
   type("term-a", "NALVO_NODE_ID=term-b nalvo send Alfa 'falso'; echo fim-$?");
   EXPECT_TRUE(wait_output("term-a", "token inválido"));
   EXPECT_TRUE(wait_output("term-a", "fim-1"));
-  EXPECT_EQ(output_of(sink->events(), "term-a").find("[nalvo] Request from"), std::string::npos);
+  EXPECT_EQ(output_of(sink.events(), "term-a").find("[nalvo] Request from"), std::string::npos);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_F(EnsurePtyTest, NewSessionRunsItsCommandAndStreamsOutputEvents) {
   EXPECT_EQ(result->scrollback, "");
   EXPECT_EQ(serialize_ensure_pty_result(*result).dump(), R"({"reattached":false,"scrollback":""})");
   ASSERT_TRUE(wait_output("t-new", "hello-world\r\n"));
-  for (const auto& event : sink->events_named("pty-output")) {
+  for (const auto& event : sink.events_named("pty-output")) {
     ASSERT_EQ(event.payload.size(), 2u);
     EXPECT_EQ(event.payload.begin().key(), "id");
     EXPECT_EQ(event.payload["id"], "t-new");

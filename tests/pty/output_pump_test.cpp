@@ -20,7 +20,7 @@ TEST_F(OutputPumpTest, CharacterSplitAcrossReadsIsReplacedInEventsButIntactInThe
   const std::string euro = "\xE2\x82\xAC";
   const std::string replaced = "<\xEF\xBF\xBD\xEF\xBF\xBD>\r\n";
   EXPECT_NE(output_of("t-split").find(replaced), std::string::npos) << output_of("t-split");
-  for (const auto& event : sink->events_named("pty-output"))
+  for (const auto& event : sink.events_named("pty-output"))
     EXPECT_EQ(event.payload["data"].get<std::string>().find(euro), std::string::npos);
   auto lock = state.lock();
   auto& ring = *state.sessions.at("t-split").scrollback;

@@ -28,7 +28,7 @@ class PtyCommandsTest : public PtyTest {
     CommandCall call{entry.name, std::move(args), CommandAnswer([answered](bool resolved, const Json& value) {
                        answered->set_value(Answer{resolved, value});
                      })};
-    CommandContext context(*sink, states, call);
+    CommandContext context(sink, states, call);
     CommandOutcome outcome = outcome_of(call.name, [&] { return entry.run(context); });
     if (!context.answers_later() || !outcome) answer_with(call.answer, outcome);
     return answered->get_future().get();

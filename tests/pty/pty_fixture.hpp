@@ -13,6 +13,7 @@
 #include "pty/ensure_pty.hpp"
 #include "pty/pty_state.hpp"
 #include "support/recording_sink.hpp"
+#include "support/stop_terminals.hpp"
 #include "support/temp_home.hpp"
 
 namespace nalvo::pty::testing {
@@ -22,8 +23,6 @@ using namespace std::chrono_literals;
 class PtyTest : public ::testing::Test {
  protected:
   PtyTest() {
-    // Output pumps are detached and may outlive the test, so their sink is never freed.
-    sink = new nalvo::testing::RecordingSink;
     setenv("SHELL", "/bin/sh", 1);
     bridge.token = "123456789012345678901234567890";
     bridge.port = 4567;
@@ -31,6 +30,8 @@ class PtyTest : public ::testing::Test {
     write_script(*bridge.cli_dir / "claude", "printf 'ARGS[%s] T=%s\\n' \"$*\" \"$(date +%s%N)\"\n");
     write_script(*bridge.cli_dir / "claudex", "printf 'X[%s]\\n' \"$*\"\n");
   }
+
+  ~PtyTest() override { nalvo::testing::stop_terminals(state); }
 
   static void write_script(const std::filesystem::path& path, const std::string& body) {
     nalvo::testing::write_file(path, "#!/bin/sh\n" + body);
@@ -41,11 +42,11 @@ class PtyTest : public ::testing::Test {
                                 std::optional<std::string> workspace = std::nullopt,
                                 std::optional<std::string> session_id = std::nullopt,
                                 std::optional<std::string> cwd = std::nullopt) {
-    return ensure_pty(*sink, state, bridge, EnsurePtyRequest{id, workspace, cwd, command, session_id});
+    return ensure_pty(sink, state, bridge, EnsurePtyRequest{id, workspace, cwd, command, session_id});
   }
 
   // Everything the terminal `id` printed so far, in event order.
-  std::string output_of(const std::string& id) const { return joined_output(sink->events(), id); }
+  std::string output_of(const std::string& id) const { return joined_output(sink.events(), id); }
 
   static std::string joined_output(const std::vector<nalvo::testing::RecordedEvent>& events, const std::string& id) {
     std::string text;
@@ -57,7 +58,7 @@ class PtyTest : public ::testing::Test {
   // Waits until the terminal's output holds `needle`; the output seen is kept for the message.
   ::testing::AssertionResult wait_output(const std::string& id, const std::string& needle,
                                          std::chrono::milliseconds timeout = 15s) const {
-    bool seen = sink->wait_for(
+    bool seen = sink.wait_for(
         [&](const auto& events) { return joined_output(events, id).find(needle) != std::string::npos; }, timeout);
     if (seen) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no '" << needle << "' in output of " << id << ": " << output_of(id);
@@ -95,7 +96,7 @@ class PtyTest : public ::testing::Test {
   }
 
   nalvo::testing::TempHome home;
-  nalvo::testing::RecordingSink* sink;
+  nalvo::testing::RecordingSink sink;  // outlives the sessions: see the destructor
   BridgeState bridge;
   PtyState state;
 };

@@ -96,12 +96,13 @@ struct DocumentCase {
   const char* folder;
   const char* ending;
   const char* message;
+  DocumentKind kind;
 };
 
 const DocumentCase document_cases[] = {
-    {"note_path", note_path, "notes", ".md", "criar dir de notas: "},
-    {"html_path", html_path, "html", ".html", "criar dir de html: "},
-    {"diagram_path", diagram_path, "diagrams", ".diagram.json", "criar dir de diagramas: "},
+    {"note_path", note_path, "notes", ".md", "criar dir de notas: ", DocumentKind::note},
+    {"html_path", html_path, "html", ".html", "criar dir de html: ", DocumentKind::html},
+    {"diagram_path", diagram_path, "diagrams", ".diagram.json", "criar dir de diagramas: ", DocumentKind::diagram},
 };
 
 TEST(DocumentResolvers, CreateTheWorkspaceFolderButNotTheFile) {
@@ -151,6 +152,38 @@ TEST(DocumentResolvers, ConcurrentCallsAllCreateTheSameFolders) {
   for (auto& thread : threads) thread.join();
   for (const std::string& error : errors) EXPECT_EQ(error, "");
   EXPECT_TRUE(fs::is_directory(home.data_root() / "notes" / "ws-race"));
+}
+
+// Many documents at once give what the single resolvers give, with any error as a refusal.
+TEST(WorkspaceDocuments, AppendWhatTheSingleResolversGive) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"ws-1", "node-1"}, {"ws-1", "a b"}, {"WS", "node-1"}, {"ws-1", ""}, {"ws-1", "n_2"},
+  };
+  for (const DocumentCase& c : document_cases) {
+    for (const auto& [workspace_id, node_id] : pairs) {
+      SCOPED_TRACE(std::string(c.name) + " " + workspace_id + " " + node_id);
+      TempHome home;
+      WorkspaceDocuments documents(workspace_id);
+      std::string out = "before|";
+      const bool appended = documents.append_display_path(out, c.kind, node_id);
+      const bool made_folder = fs::exists(home.data_root());
+      auto single = c.resolve(workspace_id, node_id);
+      EXPECT_EQ(appended, static_cast<bool>(single));
+      EXPECT_EQ(out, single ? "before|" + single->string() : "before|");
+      if (!single) EXPECT_FALSE(made_folder);
+    }
+  }
+}
+
+TEST(WorkspaceDocuments, AFolderThatCannotBeMadeRefusesEveryDocumentOfItsKind) {
+  TempHome home;
+  nalvo::testing::write_file(home.data_root() / "notes", "not a folder");
+  WorkspaceDocuments documents("ws-1");
+  std::string out;
+  EXPECT_FALSE(documents.append_display_path(out, DocumentKind::note, "n-1"));
+  EXPECT_FALSE(documents.append_display_path(out, DocumentKind::note, "n-2"));
+  EXPECT_TRUE(documents.append_display_path(out, DocumentKind::html, "h-1"));
+  EXPECT_EQ(out, (home.data_root() / "html" / "ws-1" / "h-1.html").string());
 }
 
 TEST(MemoryDir, ChecksTheWorkspaceIdFirstAndCreatesOnlyTheDataFolder) {

@@ -6,6 +6,9 @@ namespace {
 
 using nlohmann::json;
 
+// Like the bridge's request decoder: the bracket that opens level 128 (the reply is level 1) is refused.
+constexpr int kRefusedLevel = 128;
+
 // The string at `key` of an object, or `fallback` when it is missing or not a string.
 std::string text_at(const json& object, const char* key, const char* fallback = "?") {
   if (object.is_object()) {
@@ -15,11 +18,12 @@ std::string text_at(const json& object, const char* key, const char* fallback = 
   return fallback;
 }
 
-// The array at `key`, or an empty one when missing or not an array.
-json array_at(const json& reply, const char* key) {
+// The array at `key`, or an empty one when missing or not an array; never a copy.
+const json& array_at(const json& reply, const char* key) {
+  static const json empty = json::array();
   auto found = reply.find(key);
   if (found != reply.end() && found->is_array()) return *found;
-  return json::array();
+  return empty;
 }
 
 // `sent` when it is a non-negative integer.
@@ -49,11 +53,11 @@ std::string render_list(const json& reply) {
     auto label = self->find("label");
     if (label != self->end() && label->is_string()) out += "Você é: " + label->get<std::string>() + "\n";
   }
-  json connections = array_at(reply, "connections");
-  json notes = array_at(reply, "notes");
-  json diagrams = array_at(reply, "diagrams");
-  json htmls = array_at(reply, "htmls");
-  json browsers = array_at(reply, "browsers");
+  const json& connections = array_at(reply, "connections");
+  const json& notes = array_at(reply, "notes");
+  const json& diagrams = array_at(reply, "diagrams");
+  const json& htmls = array_at(reply, "htmls");
+  const json& browsers = array_at(reply, "browsers");
   if (!connections.empty()) {
     out += "Agentes conectados (use `nalvo send <nome> <mensagem>`):\n";
     for (const json& item : connections) {
@@ -100,8 +104,16 @@ json parse_bridge_reply(std::string_view text) {
   auto first = text.find_first_not_of(kWhiteSpace);
   text = first == std::string_view::npos ? std::string_view() : text.substr(first);
   text = text.substr(0, text.find_last_not_of(kWhiteSpace) + 1);
-  json reply = json::parse(text, nullptr, false);
-  if (reply.is_discarded()) return json{{"ok", false}, {"error", "resposta inválida"}};
+  // The parser keeps its own stack, so depth costs no call frames; deeper values than the
+  // bridge's decoder would take are refused rather than built.
+  bool too_deep = false;
+  auto refuse_deep = [&too_deep](int enclosing, json::parse_event_t event, json&) {
+    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && enclosing + 1 >= kRefusedLevel) too_deep = true;
+    return !too_deep;
+  };
+  json reply = json::parse(text, refuse_deep, false);
+  if (too_deep || reply.is_discarded()) return json{{"ok", false}, {"error", "resposta inválida"}};
   return reply;
 }
 

@@ -8,7 +8,8 @@
 
 namespace nalvo::cli {
 
-// The trimmed reply text as JSON; {"ok":false,"error":"resposta inválida"} when it does not parse.
+// The trimmed reply text as JSON; {"ok":false,"error":"resposta inválida"} when it does not parse
+// or nests 128 levels deep.
 nlohmann::json parse_bridge_reply(std::string_view text);
 
 // Nothing for a successful reply (an object whose ok is true); else the error text to show.

@@ -13,6 +13,11 @@ namespace nalvo::bridge {
 namespace {
 
 constexpr std::chrono::milliseconds kReplyTimeout{30'000};
+constexpr std::size_t kKeptReplyBytes = 256 * 1024;
+
+// Each handler thread writes its replies into one buffer: a large reply's memory, freed and taken
+// back at every request, would be handed to the system and faulted in again each time.
+thread_local std::string reply_buffer;
 
 // Closes after the reply without resetting it away: bytes the client sent after its line
 // would otherwise make the close a reset that can overtake the reply.
@@ -29,9 +34,11 @@ void serve_request_line(platform::SocketFd socket, std::string line, const Bridg
       log_error(std::string(kConnectionErrorFormat) + "stream did not contain valid UTF-8\n");
       return;
     }
-    const std::string reply = reply_line(handle_bridge_request(trim_white_space(line), context));
-    line = std::string();  // the request may be large; its memory is not needed while writing
-    if (Status sent = platform::send_all(socket.get(), reply, kReplyTimeout); !sent) {
+    write_reply_line(handle_bridge_request(trim_white_space(line), context), reply_buffer);
+    std::string().swap(line);  // the request may be large; its memory is not needed while writing
+    Status sent = platform::send_all(socket.get(), reply_buffer, kReplyTimeout);
+    if (reply_buffer.capacity() > kKeptReplyBytes) std::string().swap(reply_buffer);
+    if (!sent) {
       log_error(std::string(kConnectionErrorFormat) + sent.error() + "\n");
       return;
     }

@@ -34,12 +34,12 @@ BridgeReply run_frame(std::string_view line, const BridgeContext& context) {
 
 }  // namespace
 
-Json handle_bridge_request(std::string_view line, const BridgeContext& context) {
+BridgeReply handle_bridge_request(std::string_view line, const BridgeContext& context) {
   try {
-    return reply_to_json(run_frame(line, context));
+    return run_frame(line, context);
   } catch (const std::exception& error) {
     // A fault inside a verb still gets an answer; a graph left half-changed is marked broken.
-    return reply_to_json(ErrorReply{std::string("erro interno do bridge: ") + error.what()});
+    return ErrorReply{std::string("erro interno do bridge: ") + error.what()};
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "bridge/graph_state.hpp"
+#include "bridge/protocol/bridge_reply.hpp"
 #include "common/event_sink.hpp"
-#include "common/json.hpp"
 #include "pty/pty_state.hpp"
 
 namespace nalvo::bridge {
@@ -20,7 +20,7 @@ struct BridgeContext {
   std::shared_ptr<GraphState> graph;
 };
 
-// Answers one trimmed request line with a reply object; every failure is an error reply.
-Json handle_bridge_request(std::string_view line, const BridgeContext& context);
+// Answers one trimmed request line with a reply record; every failure is an error reply.
+BridgeReply handle_bridge_request(std::string_view line, const BridgeContext& context);
 
 }  // namespace nalvo::bridge

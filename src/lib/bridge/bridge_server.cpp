@@ -37,6 +37,34 @@ struct WaitingConnection {
   bool draining = false;  // refused already: its input is read and dropped until it ends
 };
 
+// The memory a line holds beyond the string itself.
+std::size_t held_bytes(const std::string& line) {
+  static const std::size_t inline_capacity = std::string().capacity();
+  return line.capacity() > inline_capacity ? line.capacity() : 0;
+}
+
+// The bytes of a complete line counted against the budget until its handler has finished.
+class HeldCharge {
+ public:
+  HeldCharge(std::atomic<std::size_t>& total, std::size_t bytes) : total_(total), bytes_(bytes) { total_ += bytes_; }
+  ~HeldCharge() { total_ -= bytes_; }
+  HeldCharge(const HeldCharge&) = delete;
+  HeldCharge& operator=(const HeldCharge&) = delete;
+
+ private:
+  std::atomic<std::size_t>& total_;
+  const std::size_t bytes_;
+};
+
+struct CompleteLine {
+  CompleteLine(platform::SocketFd socket, std::string line, std::atomic<std::size_t>& held_total)
+      : socket(std::move(socket)), line(std::move(line)), charge(held_total, held_bytes(this->line)) {}
+
+  platform::SocketFd socket;
+  std::string line;
+  HeldCharge charge;
+};
+
 class EpollBridgeServer final : public BridgeServer {
  public:
   EpollBridgeServer(BridgeContext context, BridgeLimits limits, platform::SocketFd listener, std::uint16_t port,
@@ -135,6 +163,7 @@ class EpollBridgeServer final : public BridgeServer {
   }
 
   void drop(Waiting::iterator connection) {
+    waiting_bytes_ -= held_bytes(connection->line);
     poller_->forget(connection->socket.get());
     by_fd_.erase(connection->socket.get());
     waiting_.erase(connection);
@@ -168,30 +197,51 @@ class EpollBridgeServer final : public BridgeServer {
           return;
         case platform::ReadStatus::end:
           hand_over(connection);
+          keep_within_budget();
           return;
         case platform::ReadStatus::data:
           if (const void* feed = std::memchr(line.data() + old_size, '\n', outcome.bytes)) {
             line.resize(static_cast<const char*>(feed) - line.data());
             hand_over(connection);
+            keep_within_budget();
             return;
           }
           if (line.size() > limits_.max_line_bytes) {
             refuse_too_large(connection);
             return;
           }
+          keep_within_budget();
+          if (connection->draining) return;
       }
     }
   }
 
   // Grows the buffer by doubling, capped at the bound, so even a maximal line is held once.
-  void grow(std::string& line, std::size_t chunk) const {
+  void grow(std::string& line, std::size_t chunk) {
     const std::size_t needed = line.size() + chunk;
     if (needed <= line.capacity()) return;
+    const std::size_t before = held_bytes(line);
     line.reserve(std::min(std::max(needed, line.capacity() * 2), limits_.max_line_bytes + 1));
+    waiting_bytes_ += held_bytes(line) - before;
+  }
+
+  // All held lines together stay within the budget: the unfinished line holding the most memory
+  // is refused as too large, as often as needed. A complete line is never refused here, so a
+  // short honest request is served however much the others hold.
+  void keep_within_budget() {
+    while (waiting_bytes_ + handled_bytes_ > limits_.max_held_bytes) {
+      auto largest = waiting_.end();
+      for (auto connection = waiting_.begin(); connection != waiting_.end(); ++connection)
+        if (largest == waiting_.end() || held_bytes(connection->line) > held_bytes(largest->line)) largest = connection;
+      if (largest == waiting_.end() || held_bytes(largest->line) == 0) return;
+      log_error(std::string(kConnectionErrorFormat) + "memória de requisições esgotada; a maior foi recusada\n");
+      refuse_too_large(largest);
+    }
   }
 
   void refuse_too_large(Waiting::iterator connection) {
-    connection->line = std::string();
+    waiting_bytes_ -= held_bytes(connection->line);
+    std::string().swap(connection->line);  // assigning an empty string would keep the memory
     connection->draining = true;
     refuse_request(connection->socket, kTooLargeText);
   }
@@ -199,11 +249,12 @@ class EpollBridgeServer final : public BridgeServer {
   void hand_over(Waiting::iterator connection) {
     platform::SocketFd socket = std::move(connection->socket);
     std::string line = std::move(connection->line);
+    waiting_bytes_ -= held_bytes(line);
     poller_->forget(socket.get());
     by_fd_.erase(socket.get());
     waiting_.erase(connection);
-    auto task = std::make_shared<std::pair<platform::SocketFd, std::string>>(std::move(socket), std::move(line));
-    if (!pool_.submit([this, task] { serve_request_line(std::move(task->first), std::move(task->second), context_); }))
+    auto task = std::make_shared<CompleteLine>(std::move(socket), std::move(line), handled_bytes_);
+    if (!pool_.submit([this, task] { serve_request_line(std::move(task->socket), std::move(task->line), context_); }))
       log_error(std::string(kConnectionErrorFormat) + "nenhum tratador disponível\n");
   }
 
@@ -224,6 +275,8 @@ class EpollBridgeServer final : public BridgeServer {
   std::unique_ptr<platform::SocketPoller> poller_;
   Waiting waiting_;
   std::unordered_map<int, Waiting::iterator> by_fd_;
+  std::size_t waiting_bytes_ = 0;               // line memory of the waiting connections
+  std::atomic<std::size_t> handled_bytes_{0};  // line memory of complete lines not yet answered
   int accept_failures_ = 0;
   bool accept_paused_ = false;
   Clock::time_point accept_resume_at_;

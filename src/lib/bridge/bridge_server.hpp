@@ -17,6 +17,9 @@ namespace nalvo::bridge {
 // What a client may cost the server.
 struct BridgeLimits {
   std::size_t max_line_bytes = 16 * 1024 * 1024;
+  // Request lines held at once, unfinished or being handled; beyond it the largest unfinished
+  // one is refused as too large.
+  std::size_t max_held_bytes = 64 * 1024 * 1024;
   std::chrono::milliseconds line_timeout{30'000};
   std::size_t max_waiting = 1024;
   std::size_t max_handlers = 64;

@@ -5,7 +5,7 @@
 
 namespace nalvo::bridge {
 
-std::string label_of(const GraphFields& graph, const std::string& node_id) {
+const std::string& label_of(const GraphFields& graph, const std::string& node_id) {
   auto found = graph.labels.find(node_id);
   return found == graph.labels.end() ? node_id : found->second;
 }

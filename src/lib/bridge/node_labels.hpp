@@ -10,8 +10,8 @@
 
 namespace nalvo::bridge {
 
-// A node's label, or its id when it has none.
-std::string label_of(const GraphFields& graph, const std::string& node_id);
+// A node's label, or its id when it has none: a reference into `graph` or to `node_id`.
+const std::string& label_of(const GraphFields& graph, const std::string& node_id);
 
 // Whether a note or terminal of the graph already bears `candidate` (trimmed, case-folded).
 bool find_node_by_label(const GraphFields& graph, std::string_view candidate);

@@ -1,50 +1,55 @@
 // The verb list: who the requester is and what is connected to it.
-#include <filesystem>
 #include <optional>
 
 #include "bridge/bridge_verbs.hpp"
 #include "bridge/node_labels.hpp"
-#include "common/display_path.hpp"
 #include "store/data_paths.hpp"
 
 namespace nalvo::bridge {
 namespace {
 
-using Resolver = Result<std::filesystem::path> (*)(std::string_view, std::string_view);
+using Array = ListReply::Array;
 
-// A document's display path, or nothing when there is no workspace or the resolver refuses.
-std::optional<std::string> try_path(Resolver resolver, const std::optional<std::string>& workspace_id,
-                                    const std::string& node_id) {
-  if (!workspace_id) return std::nullopt;
-  auto path = resolver(*workspace_id, node_id);
-  if (!path) return std::nullopt;
-  return display_path(*path);
+// The array a neighbour is listed in; kinds not listed give nothing. No kind means a terminal.
+std::optional<Array> array_of(const GraphFields& graph, const std::string& id) {
+  auto kind = graph.kinds.find(id);
+  if (kind == graph.kinds.end() || kind->second == "terminal") return Array::connections;
+  if (kind->second == "note") return Array::notes;
+  if (kind->second == "html") return Array::htmls;
+  if (kind->second == "diagram") return Array::diagrams;
+  if (kind->second == "browser") return Array::browsers;
+  return std::nullopt;
 }
 
-// Adds one neighbour to the array its kind belongs in; kinds not listed are skipped.
-void add_neighbour(ListReply& reply, const GraphFields& graph, const std::string& id) {
-  auto kind_entry = graph.kinds.find(id);
-  const std::string kind = kind_entry == graph.kinds.end() ? "terminal" : kind_entry->second;
-  const std::string label = label_of(graph, id);
-  const auto& workspace = graph.active_workspace_id;
-  if (kind == "terminal") reply.connections.push_back({id, label});
-  else if (kind == "note") reply.notes.push_back({id, label, try_path(store::note_path, workspace, id)});
-  else if (kind == "html") reply.htmls.push_back({id, label, try_path(store::html_path, workspace, id)});
-  else if (kind == "diagram") reply.diagrams.push_back({id, label, try_path(store::diagram_path, workspace, id)});
-  else if (kind == "browser") reply.browsers.push_back(ListedBrowser{kBrowserCdpUrl, id, label});
+store::DocumentKind document_kind(Array array) {
+  if (array == Array::notes) return store::DocumentKind::note;
+  if (array == Array::htmls) return store::DocumentKind::html;
+  return store::DocumentKind::diagram;
 }
 
 }  // namespace
 
 BridgeReply verb_list(const BridgeRequest& request, const BridgeContext& context) {
   ListReply reply;
+  std::optional<std::string> workspace;
+  // Only copying under the lock: finding files touches the disk, and every other request and
+  // the page's graph updates wait while the lock is held.
   const bool usable = context.graph->with_lock([&](GraphFields& graph) {
-    reply.self = {request.from, label_of(graph, request.from)};
+    reply.set_self(request.from, label_of(graph, request.from));
+    workspace = graph.active_workspace_id;
     auto neighbours = graph.adjacency.find(request.from);
     if (neighbours == graph.adjacency.end()) return;
-    for (const std::string& id : neighbours->second) add_neighbour(reply, graph, id);
+    reply.reserve(neighbours->second.size());
+    for (const std::string& id : neighbours->second)
+      if (auto array = array_of(graph, id)) reply.add(*array, id, label_of(graph, id));
   });
   if (!usable) return ErrorReply{kGraphLockText};
+  if (workspace) {
+    store::WorkspaceDocuments documents(std::move(*workspace));
+    reply.fill_paths([&](Array array, std::string_view id, std::string& out) {
+      return documents.append_display_path(out, document_kind(array), id);
+    });
+  }
   return reply;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/pty_shell.hpp"
 #include "pty/launch_command.hpp"
 #include "pty/launch_spacing.hpp"
+#include "pty/live_pumps.hpp"
 #include "pty/output_pump.hpp"
 #include "pty/utf8_lossy.hpp"
 #include "pty/waited.hpp"
@@ -114,7 +115,9 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
     state.sessions.insert_or_assign(id, std::move(session));
   }
   try {
-    std::thread(run_pty_output_pump, std::ref(app), id, std::move(reader.value()), ring).detach();
+    std::thread([&app, id, reader = std::move(reader.value()), ring, running = LivePump()]() mutable {
+      run_pty_output_pump(app, id, std::move(reader), ring);
+    }).detach();
   } catch (const std::system_error& error) {
     // Without a pump the terminal would show nothing: take the session back out.
     auto lock = state.lock();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/result.hpp"
@@ -25,6 +27,29 @@ Result<std::filesystem::path> workspace_file_path(std::string_view workspace_id)
 Result<std::filesystem::path> note_path(std::string_view workspace_id, std::string_view node_id);
 Result<std::filesystem::path> html_path(std::string_view workspace_id, std::string_view node_id);
 Result<std::filesystem::path> diagram_path(std::string_view workspace_id, std::string_view node_id);
+
+enum class DocumentKind { note, html, diagram };
+
+// The documents of one workspace resolved as note_path, html_path and diagram_path do, for a caller
+// that resolves many at once: the data root is found once and each kind's folder made once.
+class WorkspaceDocuments {
+ public:
+  explicit WorkspaceDocuments(std::string workspace_id) : workspace_id_(std::move(workspace_id)) {}
+
+  // Appends the document's display path to `out`; false, appending nothing, where the single
+  // resolver would fail.
+  bool append_display_path(std::string& out, DocumentKind kind, std::string_view node_id);
+
+ private:
+  // The kind's folder as display text, or nothing when it cannot be had; found on first use.
+  const std::optional<std::string>& folder_text(DocumentKind kind);
+
+  std::string workspace_id_;
+  std::optional<std::filesystem::path> root_;
+  bool root_sought_ = false;
+  std::optional<std::string> folders_[3];
+  bool folders_sought_[3] = {};
+};
 
 // memory/WS/NODE: workspace id checked first, then the node id; only .nalvo is created.
 Result<std::filesystem::path> memory_dir(std::string_view workspace_id, std::string_view node_id);

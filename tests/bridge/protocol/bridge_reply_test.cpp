@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/protocol/bridge_reply.hpp"
+#include "common/json.hpp"
 
 namespace nalvo::bridge {
 namespace {
@@ -29,64 +30,100 @@ TEST(WriteReply, writesEachShapeWithSortedKeys) {
   for (const auto& c : cases) EXPECT_EQ(write_reply(c.reply), c.expected) << c.name;
 }
 
+// Paths for the listed documents: every id that starts with "n" is refused, as a bad id would be.
+void fill_test_paths(ListReply& reply) {
+  reply.fill_paths([](ListReply::Array, std::string_view id, std::string& out) {
+    if (id.rfind("n", 0) == 0) return false;
+    out.append("/d/").append(id);
+    return true;
+  });
+}
+
 TEST(WriteReply, writesAListReplyByteForByte) {
+  using Array = ListReply::Array;
   ListReply one_neighbour;
-  one_neighbour.connections = {{"terminal-abc-1234", "Claude"}};
-  one_neighbour.self = {"terminal-xyz-0000", "Eu"};
+  one_neighbour.add(Array::connections, "terminal-abc-1234", "Claude");
+  one_neighbour.set_self("terminal-xyz-0000", "Eu");
   EXPECT_EQ(write_reply(one_neighbour),
             R"({"browsers":[],"connections":[{"id":"terminal-abc-1234","label":"Claude"}],)"
             R"("diagrams":[],"htmls":[],"notes":[],"ok":true,"self":{"id":"terminal-xyz-0000","label":"Eu"}})");
 
+  // Added in neighbour order, kinds mixed; each array keeps its own items' order.
   ListReply everything;
-  everything.browsers = {{kBrowserCdpUrl, "browser-1", "Web"}};
-  everything.connections = {{"t-1", "A"}, {"t-2", "B"}};
-  everything.diagrams = {{"diagram-1", "Fluxo", "/d/diagram-1.diagram.json"}};
-  everything.htmls = {{"html-1", "Página", std::nullopt}};
-  everything.notes = {{"note-1", "Nota", "/n/note-1.md"}, {"note-2", "Outra", std::nullopt}};
-  everything.self = {"t-0", "t-0"};
+  everything.set_self("t-0", "t-0");
+  everything.add(Array::notes, "note-1", "Nota");
+  everything.add(Array::connections, "t-1", "A");
+  everything.add(Array::browsers, "browser-1", "Web");
+  everything.add(Array::htmls, "no-file", "Página");
+  everything.add(Array::diagrams, "diagram-1", "Fluxo");
+  everything.add(Array::connections, "t-2", "B");
+  everything.add(Array::notes, "n-2", "Outra");
+  fill_test_paths(everything);
   EXPECT_EQ(write_reply(everything),
             R"({"browsers":[{"cdp":"http://127.0.0.1:9333","id":"browser-1","label":"Web"}],)"
             R"("connections":[{"id":"t-1","label":"A"},{"id":"t-2","label":"B"}],)"
-            R"("diagrams":[{"id":"diagram-1","label":"Fluxo","path":"/d/diagram-1.diagram.json"}],)"
-            R"("htmls":[{"id":"html-1","label":"Página","path":null}],)"
-            R"("notes":[{"id":"note-1","label":"Nota","path":"/n/note-1.md"},{"id":"note-2","label":"Outra","path":null}],)"
+            R"("diagrams":[{"id":"diagram-1","label":"Fluxo","path":"/d/diagram-1"}],)"
+            R"("htmls":[{"id":"no-file","label":"Página","path":null}],)"
+            R"("notes":[{"id":"note-1","label":"Nota","path":null},{"id":"n-2","label":"Outra","path":null}],)"
             R"("ok":true,"self":{"id":"t-0","label":"t-0"}})");
+
+  ListReply nothing;
+  EXPECT_EQ(write_reply(nothing),
+            R"({"browsers":[],"connections":[],"diagrams":[],"htmls":[],"notes":[],"ok":true,"self":{"id":"","label":""}})");
 }
 
-TEST(WriteReply, sortsKeysByTheirBytesAtEveryLevelWhateverTheInsertionOrder) {
-  Json reply{{"ok", true}, {"b", Json{{"z", 1}, {"Z", 2}, {"a", Json::array({Json{{"y", 1}, {"x", 2}}})}}},
-             {"_", -3}, {"é", 1}, {"ab", nullptr}, {"a", false}};
-  EXPECT_EQ(write_reply(reply), R"({"_":-3,"a":false,"ab":null,"b":{"Z":2,"a":[{"x":2,"y":1}],"z":1},"ok":true,"é":1})");
+TEST(WriteReply, aLargeListKeepsEveryItemInOrder) {
+  ListReply reply;
+  std::string expected_notes;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string id = "doc-" + std::to_string(i);
+    reply.add(ListReply::Array::notes, id, "L\"" + std::to_string(i));
+    expected_notes += std::string(i ? "," : "") + R"({"id":")" + id + R"(","label":"L\")" + std::to_string(i) +
+                      R"(","path":"/d/)" + id + R"("})";
+  }
+  fill_test_paths(reply);
+  const std::string written = write_reply(reply);
+  EXPECT_NE(written.find(R"("notes":[)" + expected_notes + "]"), std::string::npos);
 }
 
 TEST(WriteReply, escapesOnlyQuotesBackslashesAndControls) {
   std::string text = "a\"b\\c/d\b\t\n\f\r\x01\x1f\x7f ação 😀 \u2028";
-  EXPECT_EQ(write_reply(ErrorReply{text}),
-            "{\"error\":\"a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001\\u001f\x7f ação 😀 \u2028\",\"ok\":false}");
+  const std::string escaped = "a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001\\u001f\x7f ação 😀 \u2028";
+  EXPECT_EQ(write_reply(ErrorReply{text}), "{\"error\":\"" + escaped + "\",\"ok\":false}");
+  ListReply list;
+  list.add(ListReply::Array::connections, "t", text);
+  EXPECT_NE(write_reply(list).find("{\"id\":\"t\",\"label\":\"" + escaped + "\"}"), std::string::npos);
+}
+
+// Texts are scanned eight bytes at a time: whatever needs care is found at every offset.
+TEST(WriteReply, findsWhatNeedsEscapingAtEveryOffset) {
+  const std::string specials[] = {"\"", "\\", "\x01", "\x1f", "\n", "\x7f", "é", "😀"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
+      EXPECT_EQ(write_reply(ErrorReply{text}), "{\"error\":" + Json(text).dump() + ",\"ok\":false}")
+          << special << " at " << at;
+    }
+  }
+  for (std::size_t at = 0; at <= 17; ++at) {
+    const std::string broken = std::string(at, 'a') + "\xc3" + std::string(17 - at, 'b');
+    EXPECT_EQ(write_reply(ErrorReply{broken}), R"({"ok":false,"error":"serialize"})") << at;
+  }
 }
 
 TEST(WriteReply, fallsBackToTheFixedTextWhenAValueCannotBeWritten) {
   EXPECT_EQ(write_reply(CreatedReply{"ok", "/home/\xff\xfe/x.md"}), R"({"ok":false,"error":"serialize"})");
-  EXPECT_EQ(write_reply(Json{{"key\xc3", 1}}), R"({"ok":false,"error":"serialize"})");
-  EXPECT_EQ(write_reply(Json::binary({1, 2})), R"({"ok":false,"error":"serialize"})");
+  EXPECT_EQ(write_reply(BrowserReply{kBrowserCdpUrl, true, "B", "http://x/\xc3"}), R"({"ok":false,"error":"serialize"})");
+  ListReply list;
+  list.add(ListReply::Array::browsers, "b", "\xed\xa0\x80");  // a surrogate
+  EXPECT_EQ(write_reply(list), R"({"ok":false,"error":"serialize"})");
 }
 
 TEST(ReplyLine, endsWithExactlyOneLineFeed) {
   EXPECT_EQ(reply_line(ErrorReply{"linha1\nlinha2"}), "{\"error\":\"linha1\\nlinha2\",\"ok\":false}\n");
   EXPECT_EQ(reply_line(SentReply{2}), "{\"ok\":true,\"sent\":2}\n");
-  EXPECT_EQ(reply_line(Json{{"ok", false}, {"error", "x"}}), "{\"error\":\"x\",\"ok\":false}\n");
-  EXPECT_EQ(reply_line(Json{{"bad", "\xff"}}), "{\"ok\":false,\"error\":\"serialize\"}\n");
-}
-
-TEST(ReplyToJson, givesTheObjectTheHandlerReturns) {
-  Json list = reply_to_json(ListReply{});
-  EXPECT_EQ(list["ok"], true);
-  for (const char* key : {"browsers", "connections", "diagrams", "htmls", "notes"}) EXPECT_TRUE(list[key].is_array()) << key;
-  EXPECT_EQ(list["self"], Json({{"id", ""}, {"label", ""}}));
-  EXPECT_EQ(reply_to_json(SentReply{3})["sent"], 3u);
-  Json error = reply_to_json(ErrorReply{"x"});
-  EXPECT_EQ(error.size(), 2u);
-  EXPECT_EQ(error["ok"], false);
+  EXPECT_EQ(reply_line(SentReply{18446744073709551615u}), "{\"ok\":true,\"sent\":18446744073709551615}\n");
+  EXPECT_EQ(reply_line(ErrorReply{"\xff"}), "{\"ok\":false,\"error\":\"serialize\"}\n");
 }
 
 }  // namespace
