@@ -1,6 +1,8 @@
 // The outbox to the page: items appended to one growing script, flushed once per GUI turn.
 #include "page_outbox.hpp"
 
+#include <QTimer>
+
 #include "common/json.hpp"
 #include "gui_thread.hpp"
 
@@ -23,35 +25,43 @@ void PageOutbox::post_answer(std::string_view call_id, bool resolved, std::strin
   post_item("[\"answer\"," + json_string(call_id) + (resolved ? ",true," : ",false,"), value_json);
 }
 
-// The first item of a turn opens the script and asks the GUI thread for a flush; later ones only append.
+// The first item while no flush is under way asks the GUI thread for one; later ones only append.
 void PageOutbox::post_item(std::string_view head, std::string_view value_json) {
-  bool first;
+  bool wake;
   {
     std::lock_guard lock(mutex_);
-    first = script_.empty();
-    if (first) {
+    if (script_.empty()) {
       script_.append("window.").append(page_inbox_name).append("&&window.").append(page_inbox_name).append("([");
     } else {
       script_ += ',';
     }
     script_.append(head).append(value_json) += ']';
+    wake = !flushing_;
+    flushing_ = true;
   }
-  if (first) {
+  if (wake) {
     post_to_gui([weak = weak_from_this()] {
       if (auto self = weak.lock()) self->flush();
     });
   }
 }
 
+// GUI thread: hands over what gathered, then lets the spacing pass before looking again.
 void PageOutbox::flush() {
   std::string script;
   {
     std::lock_guard lock(mutex_);
     script.swap(script_);
+    if (script.empty()) {
+      flushing_ = false;
+      return;
+    }
   }
-  if (script.empty()) return;
   script.append(script_end);
   deliver_(script);
+  QTimer::singleShot(spacing, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->flush();
+  });
 }
 
 }  // namespace nalvo::app
