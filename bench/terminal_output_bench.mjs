@@ -157,12 +157,16 @@ async function busy(keys) {
   const home = makeHome();
   const printer = path.join(home, 'print_lines.py');
   fs.writeFileSync(printer, BUSY_PRINTER);
-  const terminals = Array.from({ length: 20 }, (_, slot) => ({ id: `terminal-busy-${slot}`, label: `busy-${slot}`, command: `python3 ${printer}` }));
+  // They start printing once the canvas is up and the typing terminal is ready.
+  const gate = path.join(home, 'go');
+  const command = `while [ ! -e ${gate} ]; do sleep 0.05; done; python3 ${printer}`;
+  const terminals = Array.from({ length: 20 }, (_, slot) => ({ id: `terminal-busy-${slot}`, label: `busy-${slot}`, command }));
   terminals.unshift({ id: 'terminal-typing', label: 'digitar', command: null });
   const { app, page } = await openCanvas(home, terminals);
   try {
     await waitFor(async () => /[$#]\s*$/m.test((await screenText(page, 'digitar')) ?? ''), 'the prompt', 60000);
     await typeInto(page, 'digitar', 'cat > /dev/null\n');
+    fs.writeFileSync(gate, '');
     await sleep(5000);
     await page.evaluate(() => {
       const frames = (window.__benchFrames = []);

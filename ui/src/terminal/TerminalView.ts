@@ -19,7 +19,7 @@ export interface TerminalViewHandlers {
 export class TerminalView implements SessionView {
   private readonly terminal: Terminal;
   private readonly fitAddon = new FitAddon();
-  // Output goes in once per frame; xterm keeps parsing it even where it is not painted (off screen).
+  // Output goes in once per frame, and only while the terminal can be seen (or too much has waited).
   private readonly output: FrameWrites;
   private readonly releases: Array<() => void> = [];
   private disposed = false;
@@ -59,8 +59,13 @@ export class TerminalView implements SessionView {
     });
     observer.observe(element);
 
+    // Out of the canvas's sight (panned away, or under the window's edge) output waits instead of redrawing.
+    const sight = new IntersectionObserver((entries) => this.output.setVisible(entries[entries.length - 1].isIntersecting));
+    sight.observe(element);
+
     this.releases.push(
       () => observer.disconnect(),
+      () => sight.disconnect(),
       () => element.removeEventListener('paste', cancelPaste, true),
       () => input.dispose(),
     );

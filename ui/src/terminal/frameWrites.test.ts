@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FrameWrites, HIDDEN_PAGE_FLUSH_MS, nextFrame } from './frameWrites';
+import { FrameWrites, HELD_OUTPUT_LIMIT, HIDDEN_PAGE_FLUSH_MS, nextFrame } from './frameWrites';
 
 /** A scheduler whose frames come only when the test says so. */
 function manualFrames() {
@@ -38,6 +38,40 @@ describe('FrameWrites', () => {
     expect(frames.waiting()).toBe(0);
     frames.frame();
     expect(written).toEqual([]);
+  });
+
+  it('should hold output while out of sight and write it, in order, once seen', () => {
+    const frames = manualFrames();
+    const written: string[] = [];
+    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    writes.push('a');
+    frames.frame();
+    writes.push('b');
+    writes.setVisible(false);
+    frames.frame();
+    writes.push('c');
+    frames.frame();
+    expect(written).toEqual(['a']);
+    expect(frames.waiting()).toBe(0);
+    writes.setVisible(true);
+    frames.frame();
+    expect(written).toEqual(['a', 'bc']);
+  });
+
+  it('should write held output anyway once it grows past the limit', () => {
+    const frames = manualFrames();
+    const written: string[] = [];
+    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    writes.setVisible(false);
+    writes.push('x'.repeat(HELD_OUTPUT_LIMIT));
+    frames.frame();
+    expect(written).toEqual([]);
+    writes.push('y');
+    frames.frame();
+    expect(written).toEqual(['x'.repeat(HELD_OUTPUT_LIMIT) + 'y']);
+    writes.push('z');
+    frames.frame();
+    expect(written).toHaveLength(1);
   });
 
   it('should drop what waits once disposed', () => {
