@@ -101,12 +101,24 @@ bool all_plain(std::uint64_t word) {
   return ((word | below_space | quote_zero | backslash_zero) & high_bits) == 0;
 }
 
-// Length of the run of plain bytes starting at `from`.
-std::size_t plain_run(const unsigned char* bytes, std::size_t from, std::size_t size) {
-  std::size_t at = from;
-  while (at + 8 <= size && all_plain(load_word(bytes + at))) at += 8;
-  while (at < size && bytes[at] < 0x80 && ascii_escapes[bytes[at]].length == 1) ++at;
-  return at - from;
+// Writes one ASCII byte as JSON has it: an entry is stored whole, the output advanced by its length.
+char* write_ascii(unsigned char byte, char* out) {
+  const Escape& escape = ascii_escapes[byte];
+  std::memcpy(out, &escape, sizeof escape);
+  return out + escape.length;
+}
+
+// Writes the character at `at` (a byte of 0x80 or more), or its replacement; answers the bytes it took.
+std::size_t write_sequence(const unsigned char* bytes, std::size_t at, std::size_t size, char*& out) {
+  Sequence sequence = next_sequence(bytes, at, size);
+  if (sequence.valid) {
+    std::memcpy(out, bytes + at, sequence.length);
+    out += sequence.length;
+  } else {
+    std::memcpy(out, replacement.data(), replacement.size());
+    out += replacement.size();
+  }
+  return sequence.length;
 }
 
 }  // namespace
@@ -135,37 +147,29 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
-// Plain stretches go by eight bytes at a time; between them, escapes and characters one by one, until
-// eight plain bytes in a row make the fast path worth taking again.
+// Eight bytes at a time: copied whole when all are plain, escaped byte by byte from a table when all are
+// ASCII, and up to the first character above ASCII otherwise, which is then checked on its own.
 char* write_lossy_json_string(std::string_view text, char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t at = 0;
-  while (at < size) {
-    std::size_t plain = plain_run(bytes, at, size);
-    std::memcpy(out, bytes + at, plain);
-    out += plain;
-    at += plain;
-    while (at < size) {
-      unsigned char byte = bytes[at];
-      if (byte < 0x80) {
-        const Escape& escape = ascii_escapes[byte];
-        if (escape.length == 1 && at + 8 <= size && all_plain(load_word(bytes + at))) break;
-        std::memcpy(out, &escape, sizeof escape);
-        out += escape.length;
-        ++at;
-        continue;
-      }
-      Sequence sequence = next_sequence(bytes, at, size);
-      if (sequence.valid) {
-        std::memcpy(out, bytes + at, sequence.length);
-        out += sequence.length;
-      } else {
-        std::memcpy(out, replacement.data(), replacement.size());
-        out += replacement.size();
-      }
-      at += sequence.length;
+  while (at + 8 <= size) {
+    std::uint64_t word = load_word(bytes + at);
+    if (all_plain(word)) {
+      std::memcpy(out, &word, 8);
+      out += 8;
+      at += 8;
+      continue;
     }
+    std::uint64_t high = word & high_bits;
+    std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    for (std::size_t k = 0; k < ascii; ++k) out = write_ascii(bytes[at + k], out);
+    at += ascii;
+    if (ascii < 8) at += write_sequence(bytes, at, size, out);
+  }
+  while (at < size) {
+    if (bytes[at] < 0x80) out = write_ascii(bytes[at++], out);
+    else at += write_sequence(bytes, at, size, out);
   }
   return out;
 }
