@@ -14,11 +14,16 @@ function manualFrames() {
   };
 }
 
+/** A FrameWrites over manual frames, and what it wrote. */
+function recordedWrites() {
+  const frames = manualFrames();
+  const written: string[] = [];
+  return { frames, written, writes: new FrameWrites((data) => written.push(data), frames.schedule) };
+}
+
 describe('FrameWrites', () => {
   it('should write what arrived during a frame once, joined in arrival order', () => {
-    const frames = manualFrames();
-    const written: string[] = [];
-    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    const { frames, written, writes } = recordedWrites();
     writes.push('ab');
     writes.push('\x1b[31m');
     writes.push('c\r\n');
@@ -31,9 +36,7 @@ describe('FrameWrites', () => {
   });
 
   it('should ask for no frame when nothing arrives, and none for empty pieces', () => {
-    const frames = manualFrames();
-    const written: string[] = [];
-    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    const { frames, written, writes } = recordedWrites();
     writes.push('');
     expect(frames.waiting()).toBe(0);
     frames.frame();
@@ -41,9 +44,7 @@ describe('FrameWrites', () => {
   });
 
   it('should hold output while out of sight and write it, in order, once seen', () => {
-    const frames = manualFrames();
-    const written: string[] = [];
-    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    const { frames, written, writes } = recordedWrites();
     writes.push('a');
     frames.frame();
     writes.push('b');
@@ -59,9 +60,7 @@ describe('FrameWrites', () => {
   });
 
   it('should write held output anyway once it grows past the limit', () => {
-    const frames = manualFrames();
-    const written: string[] = [];
-    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    const { frames, written, writes } = recordedWrites();
     writes.setVisible(false);
     writes.push('x'.repeat(HELD_OUTPUT_LIMIT));
     frames.frame();
@@ -75,9 +74,7 @@ describe('FrameWrites', () => {
   });
 
   it('should drop what waits once disposed', () => {
-    const frames = manualFrames();
-    const written: string[] = [];
-    const writes = new FrameWrites((data) => written.push(data), frames.schedule);
+    const { frames, written, writes } = recordedWrites();
     writes.push('late');
     writes.dispose();
     frames.frame();
