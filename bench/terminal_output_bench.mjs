@@ -187,7 +187,12 @@ async function busy(keys) {
       const echo = page.evaluate((expected) => {
         const node = [...document.querySelectorAll('.react-flow__node')].find((candidate) => candidate.querySelector('.node-label')?.textContent === 'digitar');
         const rows = node.querySelector('.xterm-rows');
+        // An echo that has not come after 30 s counts as 30 s, so a swamped page still gives figures.
         return new Promise((resolve) => {
+          setTimeout(() => {
+            observer.disconnect();
+            resolve(30000);
+          }, 30000);
           const check = () => {
             if (!rows.textContent.includes(expected)) return false;
             observer.disconnect();
