@@ -204,6 +204,7 @@ async function busy(keys) {
           check();
         });
       }, typed);
+      echo.catch(() => {}); // awaited below; never left unhandled while the key is pressed
       await page.keyboard.press(letter);
       trips.push(await echo);
       if (key % 10 === 0) memory.push(residentKiB(app.run.child.pid));
