@@ -1,10 +1,21 @@
-// Output pump throughput against a bare read loop, both fed 64 MiB through a real terminal.
+// Output pump against a bare read loop, 1, 8 and 32 terminals flooding at once: CPU time per GiB
+// (getrusage) and bytes per second, paired round by round, median and spread of the ratios.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/pty_pair.hpp"
 #include "pty/output_pump.hpp"
@@ -13,95 +24,244 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t payload_size = 64u << 20;
+constexpr std::size_t total_payload = 256u << 20;  // split among the terminals of a run
+constexpr int rounds = 5;
 
-// Serialises every event, as the shell does before handing it to the page, then drops it.
-class DiscardingSink : public nalvo::EventSink {
+// Shaped like the shell's outbox: every pump appends its event text to one queue under a mutex; one
+// consumer thread (the GUI thread there) takes the whole queue at a time, reads every byte of it (standing
+// in for the shell's conversion before the page gets it) and waits out the outbox's spacing before it takes
+// again. A pump wakes the consumer only when it sleeps with nothing to take.
+class OutboxSink : public nalvo::EventSink {
  public:
-  void emit(const std::string&, const nalvo::Json& payload) override { serialised += payload.dump().size(); }
-  std::size_t serialised = 0;
+  static constexpr std::chrono::milliseconds spacing{4};
+
+  OutboxSink() : consumer_([this] { consume(); }) {}
+  ~OutboxSink() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    consumer_.join();
+  }
+
+  void emit(const std::string& name, const nalvo::Json& payload) override { emit_serialized(name, payload.dump()); }
+  void emit_serialized(const std::string&, std::string_view payload_json) override {
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.append(payload_json);
+      wake = idle_;
+      idle_ = false;
+    }
+    if (wake) wake_.notify_one();
+  }
+
+  std::size_t consumed() const { return consumed_.load(); }
+
+ private:
+  void consume() {
+    std::string taken;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      if (queue_.empty()) {
+        if (stopping_) return;
+        idle_ = true;
+        wake_.wait(lock, [this] { return stopping_ || !idle_; });
+        continue;
+      }
+      taken.clear();
+      taken.swap(queue_);
+      lock.unlock();
+      checksum_ ^= read_every_byte(taken);
+      consumed_ += taken.size();
+      std::this_thread::sleep_for(spacing);
+      lock.lock();
+    }
+  }
+
+  static std::uint64_t read_every_byte(const std::string& text) {
+    std::uint64_t sum = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      sum += word;
+    }
+    for (; at < text.size(); ++at) sum += static_cast<unsigned char>(text[at]);
+    return sum;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string queue_;
+  bool idle_ = false;  // the consumer waits for a wake-up
+  bool stopping_ = false;
+  std::atomic<std::size_t> consumed_{0};
+  std::uint64_t checksum_ = 0;
+  std::thread consumer_;
 };
 
-// Terminal-like text: ASCII lines with accented words and an emoji now and then.
-std::filesystem::path write_payload() {
-  auto path = std::filesystem::temp_directory_path() / "nalvo-pty-bench.txt";
-  std::string line = "compilando módulo 0042: ação concluída em 12 ms \xF0\x9F\x9A\x80 [#####-----] 50%\n";
+// Terminal-like text: ASCII lines with accented words, an emoji and a colour now and then.
+std::filesystem::path write_payload(std::size_t size) {
+  auto path = std::filesystem::temp_directory_path() / ("nalvo-pty-bench-" + std::to_string(size) + ".txt");
+  std::string line =
+      "compilando m\xC3\xB3" "dulo 0042: a\xC3\xA7\xC3\xA3o conclu\xC3\xAD" "da em 12 ms \xF0\x9F\x9A\x80 "
+      "\x1B[32m[#####-----]\x1B[0m 50%\n";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (std::size_t written = 0; written < payload_size; written += line.size()) out << line;
+  for (std::size_t written = 0; written + line.size() <= size; written += line.size()) out << line;
   return path;
 }
 
-// Starts `cat` of the payload on a fresh terminal and hands back its reader.
-std::unique_ptr<nalvo::platform::PtyReader> start_feed(const std::filesystem::path& payload,
-                                                       std::unique_ptr<nalvo::platform::PtyMaster>& master,
-                                                       std::unique_ptr<nalvo::platform::PtyChild>& child) {
+// One flooding terminal: `cat` of the payload, raw, so the line discipline does as little as it can.
+struct Feed {
+  std::unique_ptr<nalvo::platform::PtyMaster> master;
+  std::unique_ptr<nalvo::platform::PtyChild> child;
+  std::unique_ptr<nalvo::platform::PtyReader> reader;
+};
+
+Feed start_feed(const std::filesystem::path& payload) {
   auto pair = nalvo::platform::open_pty_pair({24, 80, 0, 0});
   if (!pair) throw std::runtime_error(pair.error());
-  // Raw mode, so the kernel's line discipline does as little as it can and the reader is the limit.
   auto started = (*pair)->spawn({"/bin/sh", {"-c", "stty raw -echo && exec cat \"$0\"", payload.string()},
                                  std::nullopt, {}});
   if (!started) throw std::runtime_error(started.error());
   (*pair)->release_child_side();
   auto reader = (*pair)->master().clone_reader();
   if (!reader) throw std::runtime_error(reader.error());
-  child = std::move(started.value());
-  master = (*pair)->take_master();
-  return std::move(reader.value());
+  return {(*pair)->take_master(), std::move(started.value()), std::move(reader.value())};
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& value) { return value.tv_sec + value.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Run {
-  double seconds;
-  std::size_t bytes;
+  double seconds = 0;
+  double cpu = 0;
+  std::size_t bytes = 0;
+  double mib_per_second() const { return bytes / seconds / (1 << 20); }
+  double cpu_per_gib() const { return cpu / bytes * (1u << 30); }
 };
 
-// `fed` is the raw byte count of one feed (text sizes differ where a read split a character).
-Run run_pump(const std::filesystem::path& payload, std::size_t fed) {
-  std::unique_ptr<nalvo::platform::PtyMaster> master;
-  std::unique_ptr<nalvo::platform::PtyChild> child;
-  DiscardingSink sink;
-  auto start = Clock::now();
-  auto reader = start_feed(payload, master, child);
-  auto ring = std::make_shared<nalvo::pty::ScrollbackRing>();
-  nalvo::pty::run_pty_output_pump(sink, "t-bench", std::move(reader), ring);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  bool complete = sink.serialised > fed && ring->bytes().ends_with("50%\n");
-  return {seconds, complete ? fed : 0};
-}
-
-Run run_bare(const std::filesystem::path& payload) {
-  std::unique_ptr<nalvo::platform::PtyMaster> master;
-  std::unique_ptr<nalvo::platform::PtyChild> child;
-  auto start = Clock::now();
-  auto reader = start_feed(payload, master, child);
+std::size_t read_all(nalvo::platform::PtyReader& reader) {
   char buffer[4096];
   std::size_t bytes = 0;
   while (true) {
-    auto got = reader->read(buffer, sizeof buffer);
-    if (!got || *got == 0) break;
+    auto got = reader.read(buffer, sizeof buffer);
+    if (!got || *got == 0) return bytes;
     bytes += *got;
   }
-  return {std::chrono::duration<double>(Clock::now() - start).count(), bytes};
 }
 
-double mib_per_second(const Run& run) { return run.bytes / run.seconds / (1 << 20); }
+// Every terminal is started (and blocked on a full buffer) before the clock and the CPU count start.
+template <class Body>
+Run timed(const std::filesystem::path& payload, int sessions, Body body) {
+  std::vector<Feed> feeds;
+  for (int i = 0; i < sessions; ++i) feeds.push_back(start_feed(payload));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double cpu_before = cpu_seconds();
+  auto start = Clock::now();
+  Run run;
+  run.bytes = body(feeds);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = cpu_seconds() - cpu_before;
+  return run;
+}
+
+Run run_bare(const std::filesystem::path& payload, int sessions) {
+  return timed(payload, sessions, [](std::vector<Feed>& feeds) {
+    std::atomic<std::size_t> bytes{0};
+    std::vector<std::thread> readers;
+    for (auto& feed : feeds) readers.emplace_back([&bytes, &feed] { bytes += read_all(*feed.reader); });
+    for (auto& reader : readers) reader.join();
+    return bytes.load();
+  });
+}
+
+// Counts the raw bytes each pump read: the ring keeps them, and the sink must have consumed at least as much text.
+Run run_pump(const std::filesystem::path& payload, int sessions, std::size_t expected) {
+  return timed(payload, sessions, [expected](std::vector<Feed>& feeds) -> std::size_t {
+    std::vector<std::shared_ptr<nalvo::pty::ScrollbackRing>> rings;
+    std::size_t consumed;
+    {
+      OutboxSink sink;
+      std::vector<std::thread> pumps;
+      for (std::size_t i = 0; i < feeds.size(); ++i) {
+        rings.push_back(std::make_shared<nalvo::pty::ScrollbackRing>());
+        pumps.emplace_back([&sink, &feeds, &rings, i] {
+          nalvo::pty::run_pty_output_pump(sink, "t-bench-" + std::to_string(i), std::move(feeds[i].reader), rings[i]);
+        });
+      }
+      for (auto& pump : pumps) pump.join();
+      while (sink.consumed() < expected) std::this_thread::yield();
+      consumed = sink.consumed();
+    }
+    bool complete = consumed >= expected;
+    for (auto& ring : rings) complete = complete && ring->bytes().ends_with("50%\n");
+    return complete ? expected : 0;
+  });
+}
+
+struct Spread {
+  double median, low, high;
+};
+
+Spread spread(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
+}
 
 }  // namespace
 
-int main() {
-  auto payload = write_payload();
-  Run best_pump{1e9, 0};
-  Run best_bare{1e9, 0};
-  // Interleaved rounds, best of each, so a noisy moment hurts neither side alone.
-  for (int round = 0; round < 5; ++round) {
-    Run bare = run_bare(payload);
-    Run pump = run_pump(payload, bare.bytes);
-    if (pump.seconds < best_pump.seconds) best_pump = pump;
-    if (bare.seconds < best_bare.seconds) best_bare = bare;
+// Arguments: the terminal counts to run (1 8 32 when none are given).
+int main(int argc, char** argv) {
+  // The pumps log each end of output on standard output; the report goes to the real one alone.
+  std::FILE* report = fdopen(dup(STDOUT_FILENO), "w");
+  if (!report || !std::freopen("/dev/null", "w", stdout)) return 1;
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::stoi(argv[i]));
+  if (counts.empty()) counts = {1, 8, 32};
+  bool complete = true;
+  std::fprintf(report, "%d paired rounds per line (bare and pump alternate which goes first); ratios pump/bare: median (min-max)\n",
+              rounds);
+  for (int sessions : counts) {
+    auto payload = write_payload(total_payload / sessions);
+    const std::size_t expected = std::filesystem::file_size(payload) * sessions;
+    std::vector<double> bare_speed, pump_speed, speed_ratio, bare_cpu, pump_cpu, cpu_ratio;
+    for (int round = 0; round < rounds; ++round) {
+      Run bare, pump;
+      if (round % 2 == 0) {
+        bare = run_bare(payload, sessions);
+        pump = run_pump(payload, sessions, expected);
+      } else {
+        pump = run_pump(payload, sessions, expected);
+        bare = run_bare(payload, sessions);
+      }
+      complete = complete && bare.bytes == expected && pump.bytes == expected;
+      bare_speed.push_back(bare.mib_per_second());
+      pump_speed.push_back(pump.mib_per_second());
+      speed_ratio.push_back(pump.mib_per_second() / bare.mib_per_second());
+      bare_cpu.push_back(bare.cpu_per_gib());
+      pump_cpu.push_back(pump.cpu_per_gib());
+      cpu_ratio.push_back(pump.cpu_per_gib() / bare.cpu_per_gib());
+    }
+    std::filesystem::remove(payload);
+    auto [bs, bs_low, bs_high] = spread(bare_speed);
+    auto [ps, ps_low, ps_high] = spread(pump_speed);
+    auto [sr, sr_low, sr_high] = spread(speed_ratio);
+    auto [bc, bc_low, bc_high] = spread(bare_cpu);
+    auto [pc, pc_low, pc_high] = spread(pump_cpu);
+    auto [cr, cr_low, cr_high] = spread(cpu_ratio);
+    std::fprintf(report, "%2d terminals, %zu MiB each\n", sessions, expected / sessions >> 20);
+    std::fprintf(report, "  throughput  bare %.0f MiB/s (%.0f-%.0f), pump to the consumer %.0f MiB/s (%.0f-%.0f), ratio %.2f (%.2f-%.2f)\n",
+                bs, bs_low, bs_high, ps, ps_low, ps_high, sr, sr_low, sr_high);
+    std::fprintf(report, "  CPU per GiB bare %.2f s (%.2f-%.2f), pump %.2f s (%.2f-%.2f), ratio %.2f (%.2f-%.2f)\n", bc, bc_low,
+                bc_high, pc, pc_low, pc_high, cr, cr_low, cr_high);
+    std::fflush(report);
   }
-  std::filesystem::remove(payload);
-  std::printf("bytes per run: %zu (best of 5 interleaved rounds each)\n", best_bare.bytes);
-  std::printf("pump (read, ring, UTF-8 text, serialised event): %.1f MiB/s\n", mib_per_second(best_pump));
-  std::printf("bare read loop: %.1f MiB/s\n", mib_per_second(best_bare));
-  std::printf("ratio %.3f\n", mib_per_second(best_pump) / mib_per_second(best_bare));
-  return best_bare.bytes >= payload_size && best_pump.bytes == best_bare.bytes ? 0 : 1;
+  return complete ? 0 : 1;
 }

@@ -1,46 +1,45 @@
 // Checks each page call against the access rules and hands it to the command threads or a plug-in.
 #include "page_channel.hpp"
 
-#include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
-#include "gui_thread.hpp"
+#include "page_outbox.hpp"
 #include "shell.hpp"
 #include "shell_plugins.hpp"
 
 namespace nalvo::app {
 
-QString json_text(const Json& value) {
-  return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+PageChannel::PageChannel(Shell& shell, QWebEnginePage& page, std::weak_ptr<PageOutbox> outbox)
+    : QObject(&page), shell_(shell), page_(page), outbox_(std::move(outbox)) {
+  remember_origin();
+  connect(&page_, &QWebEnginePage::urlChanged, this, [this] { remember_origin(); });
 }
 
-PageChannel::PageChannel(Shell& shell, QWebEnginePage& page) : QObject(&page), shell_(shell), page_(page) {}
-
-bool PageChannel::from_own_page() const {
+void PageChannel::remember_origin() {
   QUrl url = page_.url();
-  return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash) ==
-         QString::fromStdString(shell_.context().access.origin);
+  own_page_ = url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash) ==
+              QString::fromStdString(shell_.context().access.origin);
 }
 
 CommandAnswer PageChannel::answer_for(const QString& id) {
-  QPointer<PageChannel> self(this);
-  return CommandAnswer([self, id](bool resolved, const Json& value) {
-    QString text = json_text(value);
-    post_to_gui([self, id, resolved, text] {
-      if (self) Q_EMIT self->answered(id, resolved, text);
-    });
+  return CommandAnswer([outbox = outbox_, id = id.toStdString()](bool resolved, const Json& value) {
+    if (auto target = outbox.lock()) target->post_answer(id, resolved, json_text(value));
   });
 }
 
-void PageChannel::deliver_event(const QString& name, const QString& payload) {
+void PageChannel::deliver(const std::string& script) {
   // A page that navigated away from the application's own page hears nothing.
-  if (from_own_page()) Q_EMIT eventEmitted(name, payload);
+  if (own_page_) page_.runJavaScript(QString::fromUtf8(script.data(), static_cast<qsizetype>(script.size())),
+                                     QWebEngineScript::MainWorld);
 }
 
 void PageChannel::call(const QString& id, const QString& name, const QString& arguments) {
   CommandAnswer answer = answer_for(id);
   std::string command = name.toStdString();
-  if (!from_own_page()) {
+  if (!own_page_) {
     answer.reject(Json("acesso negado: só a página do próprio aplicativo chama o shell (`" + command + "`)"));
     return;
   }

@@ -1,8 +1,11 @@
-// The object the main window's page reaches through the web channel: calls in, answers and events out.
+// The object the main window's page reaches through the web channel: calls in; answers and events go
+// out through the page outbox.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <string>
 
 #include "common/command.hpp"
 
@@ -11,32 +14,32 @@ class QWebEnginePage;
 namespace nalvo::app {
 
 class Shell;
+class PageOutbox;
 
 class PageChannel : public QObject {
   Q_OBJECT
  public:
-  PageChannel(Shell& shell, QWebEnginePage& page);
+  PageChannel(Shell& shell, QWebEnginePage& page, std::weak_ptr<PageOutbox> outbox);
 
   // One call from the page: an application command, or a shell operation ("plugin:area|name").
   Q_INVOKABLE void call(const QString& id, const QString& name, const QString& arguments);
 
-  // An answer channel whose reply reaches the page from any thread.
+  // An answer channel whose reply reaches the page from any thread, in order with the events.
   CommandAnswer answer_for(const QString& id);
-  // Sends one event to the page; call on the GUI thread.
-  void deliver_event(const QString& name, const QString& payload);
-
- Q_SIGNALS:
-  void answered(const QString& id, bool resolved, const QString& value);
-  void eventEmitted(const QString& name, const QString& payload);
+  // Runs the outbox's script in the page; call on the GUI thread.
+  void deliver(const std::string& script);
 
  private:
-  bool from_own_page() const;
+  void remember_origin();
 
   Shell& shell_;
   QWebEnginePage& page_;
+  std::weak_ptr<PageOutbox> outbox_;
+  // Whether the page shows the application's own origin, kept current as its address changes.
+  bool own_page_ = false;
 };
 
 // JSON text of `value`; invalid UTF-8 is replaced rather than thrown on.
-QString json_text(const Json& value);
+std::string json_text(const Json& value);
 
 }  // namespace nalvo::app

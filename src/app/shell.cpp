@@ -25,6 +25,7 @@
 #include "gui_thread.hpp"
 #include "main_window.hpp"
 #include "page_channel.hpp"
+#include "page_outbox.hpp"
 #include "page_scheme.hpp"
 #include "shell_plugins.hpp"
 #include "shell_updater.hpp"
@@ -110,7 +111,10 @@ int Shell::run(const ApplicationContext& context) {
   // Left to itself, the engine hands a clicked link to a scheme it does not load (ssh:, vscode:,
   // smb:, ...) straight to the system; only the opener, with its allowed schemes, may do that.
   main_page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-  channel_ = new PageChannel(*this, *main_page_);
+  outbox_ = std::make_shared<PageOutbox>([this](const std::string& script) {
+    if (channel_) channel_->deliver(script);
+  });
+  channel_ = new PageChannel(*this, *main_page_, outbox_);
   auto* web_channel = new QWebChannel(main_page_);
   web_channel->registerObject(QStringLiteral("nalvoShell"), channel_);
   main_page_->setWebChannel(web_channel, QWebEngineScript::MainWorld);
@@ -197,14 +201,11 @@ void Shell::dispatch(CommandCall call) {
   if (!commands_.dispatch(std::move(call), *this, states_)) answer.reject(Json("command " + name + " not found"));
 }
 
-void Shell::emit(const std::string& name, const Json& payload) {
-  if (!channel_) return;
-  QString event = QString::fromStdString(name);
-  QString text = json_text(payload);
-  // Posted work keeps its order, whichever threads emit.
-  post_to_gui([channel = channel_, event, text] {
-    if (channel) channel->deliver_event(event, text);
-  });
+void Shell::emit(const std::string& name, const Json& payload) { emit_serialized(name, json_text(payload)); }
+
+// The outbox keeps arrival order, whichever threads emit.
+void Shell::emit_serialized(const std::string& name, std::string_view payload_json) {
+  if (outbox_) outbox_->post_event(name, payload_json);
 }
 
 void Shell::run_async(std::function<void()> task) { async_pool_.push(std::move(task)); }

@@ -25,6 +25,7 @@ namespace nalvo::app {
 
 class SingleInstance;
 class PageChannel;
+class PageOutbox;
 class BrowserOverlay;
 class MainWindow;
 class ShellUpdater;
@@ -65,6 +66,7 @@ class Shell final : public AppHandle {
 
   // What the core asks of the shell (any thread).
   void emit(const std::string& name, const Json& payload) override;
+  void emit_serialized(const std::string& name, std::string_view payload_json) override;
   void run_async(std::function<void()> task) override;
   Status open_browser_overlay(const std::string& url) override;
   Status close_browser_overlay() override;
@@ -103,7 +105,8 @@ class Shell final : public AppHandle {
 
   QWebEngineProfile* main_profile_ = nullptr;
   QWebEnginePage* main_page_ = nullptr;
-  QPointer<PageChannel> channel_;  // set once, before any thread can emit
+  std::shared_ptr<PageOutbox> outbox_;  // set once, before any thread can emit
+  QPointer<PageChannel> channel_;
   std::unique_ptr<BrowserOverlay> overlay_;
   std::map<std::string, QPointer<QWidget>> windows_;
   std::unique_ptr<ShellUpdater> updater_;

@@ -15,20 +15,12 @@
   var downloads = new Map(); // update download id -> the page's progress callback
   var remote = null;
 
-  function parse(text) {
-    try {
-      return text === '' ? null : JSON.parse(text);
-    } catch (error) {
-      return text;
-    }
-  }
-
   function onAnswer(id, resolved, value) {
     var call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    if (resolved) call.resolve(parse(value));
-    else call.reject(parse(value));
+    if (resolved) call.resolve(value);
+    else call.reject(value);
   }
 
   // Download progress belongs to the call that asked for it, not to the page's listeners.
@@ -45,12 +37,12 @@
 
   function onEvent(name, payload) {
     if (name === 'updater://progress') {
-      onUpdateProgress(parse(payload));
+      onUpdateProgress(payload);
       return;
     }
     var set = handlers.get(name);
     if (!set) return;
-    var event = { event: name, payload: parse(payload) };
+    var event = { event: name, payload: payload };
     Array.from(set).forEach(function (handler) {
       try {
         handler(event);
@@ -113,8 +105,6 @@
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
       var shell = channel.objects.nalvoShell;
-      shell.answered.connect(onAnswer);
-      shell.eventEmitted.connect(onEvent);
       remote = shell;
       queued.splice(0).forEach(function (item) {
         shell.call(item[0], item[1], item[2]);
@@ -175,6 +165,17 @@
       },
     }),
   };
+  // What the shell sends, in its order: each item is ["answer", id, resolved, value] or ["event", name, payload],
+  // the values already read by the engine from the shell's own JSON text.
+  function receive(items) {
+    for (var i = 0; i < items.length; i++) {
+      var item = items[i];
+      if (item[0] === 'answer') onAnswer(item[1], item[2], item[3]);
+      else onEvent(item[1], item[2]);
+    }
+  }
+
   Object.defineProperty(window, '__NALVO_SHELL__', { value: Object.freeze(api), enumerable: false });
+  Object.defineProperty(window, '__NALVO_SHELL_INBOX__', { value: receive, enumerable: false });
   connect();
 })();

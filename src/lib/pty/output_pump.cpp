@@ -3,21 +3,34 @@
 
 #include <exception>
 
+#include "common/json.hpp"
 #include "common/log.hpp"
 #include "pty/utf8_lossy.hpp"
 
 namespace nalvo::pty {
 
-Json serialize_pty_output_event(const std::string& id, std::string data) {
-  Json payload = Json::object();
-  payload["id"] = id;
-  payload["data"] = std::move(data);
-  return payload;
+constexpr std::string_view payload_end = "\"}";
+
+PtyOutputEventWriter::PtyOutputEventWriter(const std::string& id)
+    : buffer_("{\"id\":" + Json(id).dump(-1, ' ', false, Json::error_handler_t::replace) + ",\"data\":\""),
+      prefix_size_(buffer_.size()) {}
+
+std::string_view PtyOutputEventWriter::write(std::string_view chunk) {
+  std::size_t room = prefix_size_ + lossy_json_room(chunk.size()) + payload_end.size();
+  if (buffer_.size() < room) buffer_.resize(room);
+  char* end = write_lossy_json_string(chunk, buffer_.data() + prefix_size_);
+  end = std::copy(payload_end.begin(), payload_end.end(), end);
+  return {buffer_.data(), static_cast<std::size_t>(end - buffer_.data())};
+}
+
+std::string serialize_pty_output_event(const std::string& id, std::string_view chunk) {
+  return std::string(PtyOutputEventWriter(id).write(chunk));
 }
 
 void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platform::PtyReader> reader,
                          std::shared_ptr<ScrollbackRing> ring) {
   char buffer[4096];
+  PtyOutputEventWriter payload(id);
   while (true) {
     Result<std::size_t> got = reader->read(buffer, sizeof buffer);
     if (!got) {
@@ -35,7 +48,7 @@ void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platfor
       // The ring marked itself broken; the chunk still reaches the page.
     }
     try {
-      app.emit("pty-output", serialize_pty_output_event(id, utf8_lossy(chunk)));
+      app.emit_serialized("pty-output", payload.write(chunk));
     } catch (const std::exception& error) {
       log_error("[reader:" + id + "] erro ao emitir evento: " + error.what() + "\n");
       return;

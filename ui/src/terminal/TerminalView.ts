@@ -3,6 +3,7 @@ import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
 import { clipboard } from '../shell/shell';
+import { FrameWrites } from './frameWrites';
 import { terminalKeyAction } from './terminalKeys';
 import type { SessionView } from './terminalBinding';
 
@@ -18,6 +19,8 @@ export interface TerminalViewHandlers {
 export class TerminalView implements SessionView {
   private readonly terminal: Terminal;
   private readonly fitAddon = new FitAddon();
+  // Output goes in once per frame, and only while the terminal can be seen (or too much has waited).
+  private readonly output: FrameWrites;
   private readonly releases: Array<() => void> = [];
   private disposed = false;
 
@@ -34,6 +37,7 @@ export class TerminalView implements SessionView {
         selectionBackground: '#134e4a',
       },
     });
+    this.output = new FrameWrites((data) => this.terminal.write(data));
     this.terminal.loadAddon(this.fitAddon);
     this.terminal.open(element);
     this.fit();
@@ -55,8 +59,13 @@ export class TerminalView implements SessionView {
     });
     observer.observe(element);
 
+    // Out of the canvas's sight (panned away, or under the window's edge) output waits instead of redrawing.
+    const sight = new IntersectionObserver((entries) => this.output.setVisible(entries[entries.length - 1].isIntersecting));
+    sight.observe(element);
+
     this.releases.push(
       () => observer.disconnect(),
+      () => sight.disconnect(),
       () => element.removeEventListener('paste', cancelPaste, true),
       () => input.dispose(),
     );
@@ -70,14 +79,16 @@ export class TerminalView implements SessionView {
     return this.terminal.cols;
   }
 
+  /** Queues output for the next frame, after everything written before it. */
   write(data: string): void {
-    if (!this.disposed) this.terminal.write(data);
+    if (!this.disposed) this.output.push(data);
   }
 
   /** Stops the size watcher and the listeners, then disposes the emulator and its add-on. */
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
+    this.output.dispose();
     for (const release of this.releases) release();
     this.terminal.dispose();
   }

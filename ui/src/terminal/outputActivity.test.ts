@@ -21,6 +21,17 @@ describe('OutputActivity', () => {
     expect(activity.current()).toEqual({ running: false, attention: false });
   });
 
+  it('should count the quiet spell from the last chunk, not from the first', () => {
+    activity.push('a');
+    vi.advanceTimersByTime(500);
+    activity.push('b');
+    vi.advanceTimersByTime(899);
+    expect(activity.current().running).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(activity.current()).toEqual({ running: false, attention: false });
+    expect(activity.outputTail()).toBe('ab');
+  });
+
   it('should raise attention when the quiet output asks a coloured question', () => {
     activity.push('\x1b[33mDo you want to proceed?\x1b[0m ');
     activity.push('\x1b[2m(y/n)\x1b[0m');
