@@ -261,6 +261,37 @@ describe('access rules', () => {
     assert.equal(page.url(), 'nalvo://localhost/index.html');
   });
 
+  it('keep the main window on its own page: a plain link click goes outside, never a file: link', async () => {
+    const opened = path.join(app.home, 'opened.txt');
+    const before = fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '';
+    for (const url of ['file:///etc/hostname', 'https://example.org/plain']) {
+      await page.evaluate((url) => {
+        document.getElementById('e2e-link')?.remove();
+        const link = document.createElement('a');
+        link.href = url;
+        link.id = 'e2e-link';
+        link.textContent = 'link';
+        link.style.cssText = 'position:fixed;top:10px;left:10px;z-index:2147483647;font-size:30px;background:#fff';
+        document.body.appendChild(link);
+      }, url);
+      await page.click('#e2e-link');
+    }
+    await page.evaluate(() => document.getElementById('e2e-link').remove());
+    await page.evaluate(() => {
+      window.location.href = 'https://example.org/scripted';
+    });
+    const added = await waitFor(() => {
+      const text = fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '';
+      return text.includes('/plain') && text.slice(before.length).split('\n').filter(Boolean);
+    }, 'the plainly clicked link at the system opener');
+    // The page is still the application's, with its shell API; the file: link reached nothing.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(page.url(), 'nalvo://localhost/index.html');
+    assert.equal(await page.evaluate(() => typeof window.__NALVO_SHELL__), 'object');
+    assert.equal(added[0], 'https://example.org/plain');
+    assert.ok(!added.some((line) => line.startsWith('file:')), added.join(', '));
+  });
+
   it('open a link clicked with target _blank, Ctrl or Shift outside, never inside the page', async () => {
     const opened = path.join(app.home, 'opened.txt');
     const cases = [

@@ -4,6 +4,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include "main_page.hpp"
 #include "page_outbox.hpp"
 #include "shell.hpp"
 #include "shell_plugins.hpp"
@@ -19,9 +20,7 @@ PageChannel::PageChannel(Shell& shell, QWebEnginePage& page, std::weak_ptr<PageO
 }
 
 void PageChannel::remember_origin() {
-  QUrl url = page_.url();
-  own_page_ = url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash) ==
-              QString::fromStdString(shell_.context().access.origin);
+  own_page_ = is_on_origin(page_.url(), shell_.context().access.origin);
 }
 
 CommandAnswer PageChannel::answer_for(const QString& id) {

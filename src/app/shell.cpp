@@ -23,6 +23,7 @@
 #include "browser_url.hpp"
 #include "engine_environment.hpp"
 #include "gui_thread.hpp"
+#include "main_page.hpp"
 #include "main_window.hpp"
 #include "page_channel.hpp"
 #include "page_outbox.hpp"
@@ -107,7 +108,7 @@ int Shell::run(const ApplicationContext& context) {
   main_profile_ = new QWebEngineProfile(QString::fromStdString(context_.main_window.profile_name), application_.get());
   main_profile_->installUrlSchemeHandler(page_scheme, new PageSchemeHandler(*context_.page, main_profile_));
 
-  main_page_ = new QWebEnginePage(main_profile_);
+  main_page_ = new MainPage(main_profile_, context_.access.origin, [this](const QUrl& url) { open_clicked_link(url); });
   // Left to itself, the engine hands a clicked link to a scheme it does not load (ssh:, vscode:,
   // smb:, ...) straight to the system; only the opener, with its allowed schemes, may do that.
   main_page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
