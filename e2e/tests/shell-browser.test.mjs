@@ -26,6 +26,7 @@ const PAGES = {
   '/framed': (port) =>
     '<!doctype html><html><head><title>framed</title></head><body>' +
     `<iframe id="same" src="/plain?inner"></iframe><iframe id="cross" src="http://localhost:${port}/plain?cross"></iframe></body></html>`,
+  '/typing': '<!doctype html><html><head><title>typing</title></head><body><input id="first" autofocus></body></html>',
   '/form':
     '<!doctype html><html><head><title>form</title></head><body style="margin:0">' +
     '<input id="name" style="position:absolute;left:100px;top:200px;width:300px;height:40px">' +
@@ -85,6 +86,9 @@ async function eventsUntilBarrier() {
   await main.evaluate(() => (window.__events = []));
   return events;
 }
+
+// How many times the shell has seen its browser end.
+const browserExits = () => (app.stderr.match(/\[browser\] o Chromium (terminou|foi encerrado)/g) || []).length;
 
 async function openOverlay(url) {
   assert.deepEqual(await app.invoke('open_browser_overlay', { url }), { ok: true, value: null });
@@ -218,7 +222,13 @@ describe('the browser overlay', () => {
       assert.equal(await frame.evaluate(() => document.getElementById('__nalvo_chrome')), null, frame.url());
   });
 
-  it("takes a person's clicks and keys, in the page and in the address field", async () => {
+  it("takes a person's keys at once, then clicks and keys in the page and the address field", async () => {
+    await openOverlay(`${origin}/typing`);
+    const first = await overlayPage(overlay, `${origin}/typing`);
+    await waitFor(() => first.evaluate(() => document.activeElement.id === 'first'), 'the field to take the focus');
+    typeKeys(app, 'sem clique');
+    await waitFor(async () => (await first.inputValue('#first')) === 'sem clique', 'keys to reach the page without a click');
+
     await openOverlay(`${origin}/form`);
     const page = await overlayPage(overlay, `${origin}/form`);
     await waitFor(() => hasBar(page), 'the bar');
@@ -303,19 +313,51 @@ describe('the browser overlay', () => {
   });
 
   it('starts a new browser on the next open after the old one exited', async () => {
-    await openOverlay(`${origin}/plain?before-exit`);
-    await overlayPage(overlay, `${origin}/plain?before-exit`);
-    await eventsUntilBarrier();
-    const [browser] = browserProcesses(app.home).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type='));
-    process.kill(browser, 'SIGKILL');
-    await waitFor(() => !overlay.isConnected(), 'the old connection to end');
-    // The window went with its browser: the page hears of it as of a close.
-    assert.deepEqual(await eventsUntilBarrier(), [{ event: 'browser-closed', payload: null }]);
-    await openOverlay(`${origin}/plain?after-exit`);
-    assert.equal(app.stdout.match(/\[browser\] janela criada -> /g).length, 2, app.stdout);
+    const ends = {
+      'a crash': () => {
+        const [browser] = browserProcesses(app.home).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type='));
+        process.kill(browser, 'SIGKILL');
+      },
+      "an agent's Browser.close": async () => (await overlay.newBrowserCDPSession()).send('Browser.close').catch(() => {}),
+    };
+    for (const [what, end] of Object.entries(ends)) {
+      await openOverlay(`${origin}/plain?before`);
+      await overlayPage(overlay, `${origin}/plain?before`);
+      await eventsUntilBarrier();
+      const created = app.stdout.match(/\[browser\] janela criada -> /g).length;
+      const exits = browserExits();
+      await end();
+      await waitFor(() => browserExits() > exits, `the browser to end after ${what}`);
+      // The window went with its browser: the page hears of it as of a close.
+      assert.deepEqual(await eventsUntilBarrier(), [{ event: 'browser-closed', payload: null }], what);
+      await openOverlay(`${origin}/plain?after`);
+      assert.equal(app.stdout.match(/\[browser\] janela criada -> /g).length, created + 1, what);
+      overlay = await connectOverlay();
+      const page = await overlayPage(overlay, `${origin}/plain?after`);
+      await waitFor(() => hasBar(page), `the bar in the new browser after ${what}`);
+      await overlayWindow(app);
+    }
+  });
+
+  it('answers opens and closes that arrive while the browser starts, in their order', async () => {
+    const exits = browserExits();
+    await (await overlay.newBrowserCDPSession()).send('Browser.close').catch(() => {});
+    await waitFor(() => browserExits() > exits, 'the browser to end');
+    const before = app.stdout.length;
+    const answers = await Promise.all([
+      app.invoke('open_browser_overlay', { url: `${origin}/plain?first` }),
+      app.invoke('open_browser_overlay', { url: `${origin}/plain?second` }),
+      app.invoke('close_browser_overlay'),
+    ]);
+    assert.deepEqual(answers, [{ ok: true, value: null }, { ok: true, value: null }, { ok: true, value: null }]);
+    await app.waitForOutput(/\[browser\] janela escondida\n$/);
+    assert.deepEqual(app.stdout.slice(before).match(/\[browser\] .*\n/g), [
+      `[browser] janela criada -> ${origin}/plain?first\n`,
+      `[browser] janela reexibida -> ${origin}/plain?second\n`,
+      '[browser] janela escondida\n',
+    ]);
     overlay = await connectOverlay();
-    const page = await overlayPage(overlay, `${origin}/plain?after-exit`);
-    await waitFor(() => hasBar(page), 'the bar in the new browser');
-    await overlayWindow(app);
+    await overlayPage(overlay, `${origin}/plain?second`);
+    assert.equal(shownOverlayWindow(app), null);
   });
 });

@@ -31,6 +31,7 @@ std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      "--hide-crash-restore-bubble",  // after a crash the next start just opens the page asked for
   };
   for (std::string& flag : split_on_blanks(launch.debugging_flags)) arguments.push_back(std::move(flag));
   if (launch.as_root) arguments.push_back("--no-sandbox");

@@ -131,7 +131,9 @@ void BrowserOverlay::serve(Request& request) {
     log_info("[browser] janela reexibida -> " + request.normalized + "\n");
   } else {
     // Owned by the main window when there is one, so it stays in front of it.
-    window_ = new BrowserWindow(shell_, browser_window_, shell_.window(main_window_label));
+    window_ = new BrowserWindow(shell_, browser_window_, shell_.window(main_window_label), [this] {
+      if (session_) session_->activate();
+    });
     shell_.add_window(browser_window_label, window_);
     window_->bring_forward();
     log_info("[browser] janela criada -> " + request.normalized + "\n");
@@ -168,7 +170,10 @@ void BrowserOverlay::release_browser() {
   stage_ = Stage::stopped;
   ++start_count_;
   session_.reset();
-  if (process_) process_->deleteLater();  // it may be the one reporting its exit right now
+  if (process_) {
+    process_->stop();
+    process_->deleteLater();  // it may be the one reporting its exit right now
+  }
   process_ = nullptr;
   if (window_) window_->deleteLater();
   window_ = nullptr;

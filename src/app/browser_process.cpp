@@ -44,9 +44,11 @@ BrowserProcess::BrowserProcess(std::function<void(const std::string& how)> on_ex
           [this](int code, QProcess::ExitStatus status) { on_exit_(exit_description(code, status)); });
 }
 
-BrowserProcess::~BrowserProcess() {
-  if (process_->state() == QProcess::NotRunning) return;
+BrowserProcess::~BrowserProcess() { stop(); }
+
+void BrowserProcess::stop() {
   process_->disconnect(this);
+  if (process_->state() == QProcess::NotRunning) return;
   process_->terminate();
   if (!process_->waitForFinished(3000)) {
     process_->kill();

@@ -58,14 +58,18 @@ void BrowserSession::page_ready(const std::string& session) {
   if (ready_) std::exchange(ready_, nullptr)(page->target_id);
 }
 
-void BrowserSession::navigate(const std::string& url) {
+const BrowserSession::Page* BrowserSession::shown_page() const {
   auto page = std::find_if(pages_.rbegin(), pages_.rend(), [](const Page& candidate) { return candidate.ready; });
-  if (page == pages_.rend()) {
-    pipe_.call("Target.createTarget", {{"url", url}});
-    return;
-  }
-  pipe_.call("Page.navigate", {{"url", url}}, page->session_id);
-  pipe_.call("Target.activateTarget", {{"targetId", page->target_id}});
+  return page == pages_.rend() ? nullptr : &*page;
+}
+
+void BrowserSession::navigate(const std::string& url) {
+  if (const Page* page = shown_page()) pipe_.call("Page.navigate", {{"url", url}}, page->session_id);
+  else pipe_.call("Target.createTarget", {{"url", url}});
+}
+
+void BrowserSession::activate() {
+  if (const Page* page = shown_page()) pipe_.call("Page.bringToFront", Json::object(), page->session_id);
 }
 
 }  // namespace nalvo::app

@@ -21,9 +21,10 @@ class BrowserSession {
   // Attaches to every page, present and future (agents' own pages and windows included), each new
   // one held until the bar script is in place; `ready` gets the first page's target id.
   void start(std::function<void(Result<std::string> first_page)> ready);
-  // Loads `url` in the most recent page with the bar in place and brings it to the front; a new page
-  // when there is none.
+  // Loads `url` in the most recent page with the bar in place; a new page when there is none.
   void navigate(const std::string& url);
+  // Brings that page to the front: the browser takes the keyboard only on its own activation.
+  void activate();
 
  private:
   struct Page {
@@ -34,6 +35,7 @@ class BrowserSession {
   void on_event(const std::string& method, const Json& params);
   void attach_page(const Json& params);
   void page_ready(const std::string& session);
+  const Page* shown_page() const;
 
   DevToolsPipe& pipe_;
   std::string bar_script_;

@@ -6,14 +6,16 @@
 #include <QWindow>
 
 #include "shell.hpp"
+#include "x11_windows.hpp"
 
 namespace nalvo::app {
 
-BrowserWindow::BrowserWindow(Shell& shell, std::uint32_t browser, QWidget* owner)
+BrowserWindow::BrowserWindow(Shell& shell, std::uint32_t browser, QWidget* owner, std::function<void()> on_activated)
     : QWidget(owner, Qt::Window),
       shell_(shell),
+      browser_(browser),
+      on_activated_(std::move(on_activated)),
       container_(QWidget::createWindowContainer(QWindow::fromWinId(browser), this)) {
-  container_->setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(container_);
@@ -26,7 +28,17 @@ void BrowserWindow::bring_forward() {
   show();
   raise();
   activateWindow();
-  container_->setFocus();
+  if (isActiveWindow()) activated();  // already active: no activation event follows
+}
+
+bool BrowserWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) activated();
+  return QWidget::event(event);
+}
+
+void BrowserWindow::activated() {
+  focus_x11_window(browser_);
+  on_activated_();
 }
 
 void BrowserWindow::closeEvent(QCloseEvent* event) {

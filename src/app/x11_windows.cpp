@@ -91,6 +91,13 @@ std::optional<std::uint32_t> pick_browser_window(const std::vector<X11Window>& w
 
 bool running_on_x11() { return x11_connection() != nullptr; }
 
+void focus_x11_window(std::uint32_t id) {
+  if (xcb_connection_t* connection = x11_connection()) {
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+  }
+}
+
 std::vector<X11Window> list_x11_windows(int depth) {
   xcb_connection_t* connection = x11_connection();
   if (!connection) return {};

@@ -27,6 +27,9 @@ std::optional<std::uint32_t> pick_browser_window(const std::vector<X11Window>& w
 // Whether the application draws its windows through X11, which embedding another program's window needs.
 bool running_on_x11();
 
+// Gives the keyboard to window `id`, which must be viewable. GUI thread.
+void focus_x11_window(std::uint32_t id);
+
 // The windows of the application's display, from the root down `depth` levels (window managers put
 // client windows inside frames); none without X11. GUI thread.
 std::vector<X11Window> list_x11_windows(int depth = 3);

@@ -29,6 +29,7 @@ TEST(BrowserArguments, GiveTheBrowserItsProfileWindowClassAndBothEndpoints) {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      "--hide-crash-restore-bubble",
       "--remote-debugging-port=9333",
       "about:blank",
   };
