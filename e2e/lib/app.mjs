@@ -232,7 +232,12 @@ export class App {
 export async function startApp({ home = makeHome(), executable = appPath(), pageDevtools = true } = {}) {
   if (!fs.existsSync(executable)) throw new Error(`the desktop program is not built: ${executable}`);
   await takeLock();
-  await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
+  try {
+    await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
+  } catch (error) {
+    releaseLock();
+    throw error;
+  }
   const displayFile = path.join(home, '.display');
   const changes = pageDevtools ? {} : { QTWEBENGINE_REMOTE_DEBUGGING: null };
   const app = new App(home, underXvfb(home, displayFile, { executable, changes }), displayFile, executable);

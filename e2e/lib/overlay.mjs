@@ -2,11 +2,26 @@
 // and real X input (xdotool) on its window.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import { chromium } from 'playwright-core';
 import { OVERLAY_DEVTOOLS_PORT, waitFor } from './app.mjs';
 
 export const OVERLAY_ENDPOINT = `http://127.0.0.1:${OVERLAY_DEVTOOLS_PORT}`;
 export const OVERLAY_TITLE = 'Navegador - Nalvo';
+
+// A site on loopback for the overlay to show: `pages` maps a path to its HTML, or to a function of
+// the site's port giving it; other paths answer 404. Answers {origin, port, server}.
+export async function serveSite(pages) {
+  const server = http.createServer((request, response) => {
+    const page = pages[new URL(request.url, 'http://x').pathname];
+    const body = typeof page === 'function' ? page(server.address().port) : page;
+    response.writeHead(body ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(body || 'not found');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return { origin: `http://127.0.0.1:${port}`, port, server };
+}
 
 // An agent's connection to the overlay browser, as the skill file shows it.
 export function connectOverlay() {

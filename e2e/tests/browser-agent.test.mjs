@@ -2,9 +2,8 @@
 // over CDP, the way the skill file shows; after it closes its connection the next open still works.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
-import { OVERLAY_ENDPOINT, connectOverlay, overlayPage, overlayPages, overlayWindow } from '../lib/overlay.mjs';
+import { OVERLAY_ENDPOINT, connectOverlay, overlayPage, overlayPages, overlayWindow, serveSite } from '../lib/overlay.mjs';
 import { canvasPage, prepareWorkspace, typeInto, waitForScreen } from '../lib/terminal.mjs';
 import { chromium } from 'playwright-core';
 
@@ -23,13 +22,7 @@ let server;
 let origin;
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    const body = PAGES[new URL(request.url, 'http://x').pathname];
-    response.writeHead(body ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(body || 'not found');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  ({ origin, server } = await serveSite(PAGES));
   prepareWorkspace(home, [['terminal-e2e-agent', 'agente']]);
   app = await startApp({ home });
   canvas = await canvasPage(app);

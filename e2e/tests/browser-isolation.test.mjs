@@ -7,26 +7,41 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { OVERLAY_DEVTOOLS_PORT, PAGE_DEVTOOLS_PORT, makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
-import { connectOverlay, overlayPages } from '../lib/overlay.mjs';
+import { connectOverlay, overlayPages, serveSite } from '../lib/overlay.mjs';
 import { WORKSPACE_ID, prepareWorkspace } from '../lib/terminal.mjs';
 
-const PAGE = '<!doctype html><html><head><title>site</title></head><body><iframe src="/inner"></iframe></body></html>';
+const PAGES = {
+  '/site': '<!doctype html><html><head><title>site</title></head><body><iframe src="/inner"></iframe></body></html>',
+  '/inner': '<!doctype html><html><body><p>inner</p></body></html>',
+};
 
 let server;
 let origin;
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(PAGE);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  ({ origin, server } = await serveSite(PAGES));
 });
 
 after(() => server?.close());
 
-// Ports `pid` listens on, from its socket descriptors and the kernel's table.
+// Every listening TCP socket of the machine, IPv4 and IPv6: its local address ("0100007F" is
+// 127.0.0.1), port and inode.
+function tcpListeners() {
+  return ['/proc/net/tcp', '/proc/net/tcp6'].flatMap((table) =>
+    fs
+      .readFileSync(table, 'utf8')
+      .split('\n')
+      .slice(1)
+      .map((line) => line.trim().split(/\s+/))
+      .filter((fields) => fields.length > 9 && fields[3] === '0A')
+      .map((fields) => {
+        const [address, port] = fields[1].split(':');
+        return { address, port: parseInt(port, 16), inode: fields[9] };
+      }),
+  );
+}
+
+// Ports `pid` listens on, from its socket descriptors.
 function listeningPorts(pid) {
   const inodes = new Set();
   for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
@@ -35,15 +50,7 @@ function listeningPorts(pid) {
       if (target.startsWith('socket:[')) inodes.add(target.slice(8, -1));
     } catch {}
   }
-  return ['/proc/net/tcp', '/proc/net/tcp6'].flatMap((table) =>
-    fs
-      .readFileSync(table, 'utf8')
-      .split('\n')
-      .slice(1)
-      .map((line) => line.trim().split(/\s+/))
-      .filter((fields) => fields.length > 9 && fields[3] === '0A' && inodes.has(fields[9]))
-      .map((fields) => parseInt(fields[1].split(':').pop(), 16)),
-  );
+  return tcpListeners().filter((socket) => inodes.has(socket.inode)).map((socket) => socket.port);
 }
 
 // Every process below `pid` (the browser, its zygotes and renderers).
@@ -109,6 +116,11 @@ describe('started without the page DevTools', () => {
     }, 'the overlay page on an endpoint');
     assert.equal(lists.length, 1, `only the overlay answers, among ${ports}`);
     assert.deepEqual(lists.flat().filter((entry) => entry.url.startsWith('nalvo:')), []);
+    assert.deepEqual(
+      tcpListeners().filter((socket) => socket.port === OVERLAY_DEVTOOLS_PORT).map((socket) => socket.address),
+      ['0100007F'],
+      'the overlay listens on 127.0.0.1 only',
+    );
   });
 
   it('gives a client of 9333 no way into the shell', async () => {
@@ -140,12 +152,12 @@ describe('with port 9333 held by another program', () => {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(request.url.startsWith('/json/list') ? '[]' : '{}');
     });
-    await new Promise((resolve) => squatter.listen(OVERLAY_DEVTOOLS_PORT, '127.0.0.1', resolve));
-    app = await startApp();
+    app = await startApp(); // first, so the port is taken only while this test holds the machine
+    await new Promise((resolve, reject) => squatter.once('error', reject).listen(OVERLAY_DEVTOOLS_PORT, '127.0.0.1', resolve));
   });
 
   after(async () => {
-    if (squatter.listening) await new Promise((resolve) => squatter.close(resolve));
+    if (squatter?.listening) await new Promise((resolve) => squatter.close(resolve));
     if (app) {
       await app.stop();
       removeHome(app.home);

@@ -3,7 +3,6 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { closeWindow, removeHome, startApp, waitFor } from '../lib/app.mjs';
 import {
@@ -14,6 +13,7 @@ import {
   overlayPage,
   overlayPages,
   overlayWindow,
+  serveSite,
   shownOverlayWindow,
   typeKeys,
   xdotool,
@@ -42,15 +42,7 @@ let port;
 let overlay;
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    const page = PAGES[new URL(request.url, 'http://x').pathname];
-    const body = typeof page === 'function' ? page(port) : page;
-    response.writeHead(body ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(body || 'not found');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  port = server.address().port;
-  origin = `http://127.0.0.1:${port}`;
+  ({ origin, port, server } = await serveSite(PAGES));
   app = await startApp();
   main = await app.mainPage();
   await main.evaluate(async () => {

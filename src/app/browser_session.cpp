@@ -17,7 +17,8 @@ BrowserSession::~BrowserSession() { pipe_.forget(); }
 
 void BrowserSession::start(std::function<void(Result<std::string>)> ready) {
   ready_ = std::move(ready);
-  // On the browser's own session this covers every page of every context, each paused at its start.
+  // On the browser's own session this covers every page of every context, each new one held at its
+  // start; a popup that a page's script opens has started in its opener's renderer already.
   Json auto_attach = {{"autoAttach", true},
                       {"waitForDebuggerOnStart", true},
                       {"flatten", true},

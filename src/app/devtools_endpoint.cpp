@@ -4,7 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QNetworkProxy>
 #include <QUrl>
 #include <algorithm>
 
