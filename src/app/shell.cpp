@@ -75,7 +75,9 @@ Shell::Shell(int& argc, char** argv) {
   register_page_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(app_identifier);
+  choose_x11_platform();
   application_ = std::make_unique<QApplication>(argc, argv);
+  forget_x11_platform_choice();
   application_->setWindowIcon(application_icon());
   application_->setQuitOnLastWindowClosed(false);
   start_gui_relay();
