@@ -9,6 +9,8 @@ import puppeteer from 'puppeteer-core';
 // The main page's DevTools endpoint exists only because the tests ask Qt for it, on a port of their own.
 export const PAGE_DEVTOOLS_PORT = 9334;
 export const DEVTOOLS_URL = `http://127.0.0.1:${PAGE_DEVTOOLS_PORT}`;
+// The overlay browser's endpoint, the one agents are given.
+export const OVERLAY_DEVTOOLS_PORT = 9333;
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, '..', '..');
 
@@ -47,9 +49,9 @@ export async function waitFor(probe, what, timeout = 20000, every = 100) {
   }
 }
 
-async function devtoolsAnswers() {
+async function devtoolsAnswers(port = PAGE_DEVTOOLS_PORT) {
   try {
-    const response = await fetch(`${DEVTOOLS_URL}/json/version`);
+    const response = await fetch(`http://127.0.0.1:${port}/json/version`);
     return response.ok;
   } catch {
     return false;
@@ -136,10 +138,11 @@ function releaseLock() {
 }
 
 export class App {
-  constructor(home, run, displayFile) {
+  constructor(home, run, displayFile, executable) {
     this.home = home;
     this.run = run;
     this.displayFile = displayFile;
+    this.executable = executable;
     this.browser = null;
   }
 
@@ -205,24 +208,45 @@ export class App {
       }
     }
     await waitFor(async () => !(await devtoolsAnswers()), 'the DevTools port to close', 20000);
+    await waitFor(async () => !(await devtoolsAnswers(OVERLAY_DEVTOOLS_PORT)), 'the overlay browser to end', 20000);
     releaseLock();
+  }
+
+  // The pid of the program itself (not of xvfb-run around it): the one whose HOME is this run's.
+  programPid() {
+    const executable = fs.realpathSync(this.executable);
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        if (fs.readlinkSync(`/proc/${entry}/exe`) !== executable) continue;
+        if (fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${this.home}`)) return Number(entry);
+      } catch {}
+    }
+    return null;
   }
 }
 
 // Starts the program (the build's, or a copy at `executable`) with a fresh HOME (or the given one)
-// and connects to its DevTools endpoint.
-export async function startApp({ home = makeHome(), executable = appPath() } = {}) {
+// and connects to its page's DevTools endpoint. With `pageDevtools` false the program runs as users
+// start it, with no page endpoint: the run is up once the bridge is.
+export async function startApp({ home = makeHome(), executable = appPath(), pageDevtools = true } = {}) {
   if (!fs.existsSync(executable)) throw new Error(`the desktop program is not built: ${executable}`);
   await takeLock();
-  await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
-  const displayFile = path.join(home, '.display');
-  const app = new App(home, underXvfb(home, displayFile, { executable }), displayFile);
   try {
-    await waitFor(async () => {
+    await waitFor(async () => !(await devtoolsAnswers()), `another program to free port ${PAGE_DEVTOOLS_PORT}`, 180000);
+  } catch (error) {
+    releaseLock();
+    throw error;
+  }
+  const displayFile = path.join(home, '.display');
+  const changes = pageDevtools ? {} : { QTWEBENGINE_REMOTE_DEBUGGING: null };
+  const app = new App(home, underXvfb(home, displayFile, { executable, changes }), displayFile, executable);
+  try {
+    await waitFor(() => {
       if (app.run.exited) throw new Error(`the program exited early: ${JSON.stringify(app.run.exited)}\n${app.stderr}`);
-      return devtoolsAnswers();
-    }, 'the DevTools endpoint', 60000);
-    app.browser = await puppeteer.connect({ browserURL: DEVTOOLS_URL, defaultViewport: null });
+      return pageDevtools ? devtoolsAnswers() : /\[bridge\] servidor IPC em/.test(app.stdout);
+    }, 'the program to be up', 60000);
+    if (pageDevtools) app.browser = await puppeteer.connect({ browserURL: DEVTOOLS_URL, defaultViewport: null });
   } catch (error) {
     await app.stop();
     throw error;

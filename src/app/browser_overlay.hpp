@@ -1,49 +1,68 @@
-// The browser overlay "nalvo-browser": one window over external sites, hidden rather than closed.
+// The browser overlay "nalvo-browser": Debian's chromium as a child process, its window embedded in
+// a Qt window that is hidden rather than closed, and started again after the browser has exited.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
-#include <QUrl>
-#include <QWidget>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "browser_window.hpp"
 #include "common/result.hpp"
 
-class QWebEngineProfile;
-class QWebEngineView;
+class QNetworkAccessManager;
 
 namespace nalvo::app {
 
+class BrowserProcess;
+class BrowserSession;
 class Shell;
 
-inline constexpr const char* browser_window_label = "nalvo-browser";
-
-class BrowserWindow : public QWidget {
- public:
-  BrowserWindow(Shell& shell, QWebEngineProfile& profile, QWidget* owner);
-  QWebEngineView& view() { return *view_; }
-
- protected:
-  // A close by the user only hides the window and tells the page.
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  Shell& shell_;
-  QWebEngineView* view_;
-};
-
-class BrowserOverlay {
+class BrowserOverlay : public QObject {
  public:
   explicit BrowserOverlay(Shell& shell);
-  ~BrowserOverlay();
+  // Ends the browser before its window goes.
+  ~BrowserOverlay() override;
 
-  // GUI thread: shows `url` in the window, creating it on first use.
-  Status open(const QUrl& url, const std::string& normalized);
-  // GUI thread: hides the window when it exists.
+  // GUI thread: shows `url` (already parsed) in the window, starting the browser first when it is not
+  // running; `done` gets the answer once the window is there or the start failed.
+  void open(const std::string& url, const std::string& normalized, std::function<void(Status)> done);
+  // GUI thread: hides the window when it exists; after any open still waiting for the browser.
   void close();
 
  private:
+  enum class Stage { stopped, starting, running };
+  struct Request {
+    bool close = false;
+    std::string url;
+    std::string normalized;
+    std::function<void(Status)> done;
+  };
+
+  void start_browser();
+  void on_first_page(Result<std::string> page);
+  void look_for_window();
+  void serve_waiting();
+  void serve(Request& request);
+  void hide_window();
+  void abandon_start(const std::string& reason);
+  void on_browser_exit(const std::string& how);
+  void release_browser();
+  // Whether the start numbered `this_start` is still going on: callbacks of an abandoned one do nothing.
+  bool still_starting(int this_start) const;
+
   Shell& shell_;
-  QWebEngineProfile* profile_ = nullptr;  // its own, with no channel and no page scheme
+  Stage stage_ = Stage::stopped;
+  int start_count_ = 0;
+  std::deque<Request> waiting_;
+  BrowserProcess* process_ = nullptr;
+  std::unique_ptr<BrowserSession> session_;
+  std::uint32_t browser_window_ = 0;
+  QPointer<BrowserWindow> window_;
+  QNetworkAccessManager* network_;
 };
 
 }  // namespace nalvo::app

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* engine_flags_variable = "QTWEBENGINE_CHROMIUM_FLAGS";
 std::optional<std::string> original_engine_flags;
 bool prepared = false;
+bool chose_x11 = false;
 }  // namespace
 
 bool prepare_engine_environment() {
@@ -36,6 +37,16 @@ bool prepare_engine_environment() {
 void restore_engine_environment() {
   if (original_engine_flags) setenv(engine_flags_variable, original_engine_flags->c_str(), 1);
   else unsetenv(engine_flags_variable);
+}
+
+void choose_x11_platform() {
+  chose_x11 = !std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY");
+  if (chose_x11) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+void forget_x11_platform_choice() {
+  if (chose_x11) unsetenv("QT_QPA_PLATFORM");
+  chose_x11 = false;
 }
 
 }  // namespace nalvo::app

@@ -15,4 +15,11 @@ bool prepare_engine_environment();
 // Puts QTWEBENGINE_CHROMIUM_FLAGS back as the process found it, before the program re-executes itself.
 void restore_engine_environment();
 
+// On a Wayland session Qt would draw natively, where no other program's window can be embedded:
+// there the application runs through XWayland, as its overlay browser does, unless QT_QPA_PLATFORM
+// says otherwise. Call right before the QApplication is made and `forget_x11_platform_choice`
+// right after, so that terminals never inherit the choice.
+void choose_x11_platform();
+void forget_x11_platform_choice();
+
 }  // namespace nalvo::app

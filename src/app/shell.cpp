@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "app_icon.hpp"
 #include "browser_overlay.hpp"
@@ -75,7 +76,9 @@ Shell::Shell(int& argc, char** argv) {
   register_page_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(app_identifier);
+  choose_x11_platform();
   application_ = std::make_unique<QApplication>(argc, argv);
+  forget_x11_platform_choice();
   application_->setWindowIcon(application_icon());
   application_->setQuitOnLastWindowClosed(false);
   start_gui_relay();
@@ -144,9 +147,9 @@ int Shell::run(const ApplicationContext& context) {
 // Pages go before their profiles, and the profiles are released so their storage is written out.
 void Shell::close_windows() {
   quitting_ = true;
+  overlay_.reset();  // the browser ends before the window that holds its own
   for (auto& [label, window] : windows_) delete window.data();
   windows_.clear();
-  overlay_.reset();
   delete main_profile_;
   main_profile_ = nullptr;
 }
@@ -215,15 +218,23 @@ Status Shell::open_browser_overlay(const std::string& url) {
   std::string normalized = normalize_url_ ? normalize_url_(url) : url;
   Result<std::string> parsed = parse_absolute_url(normalized);
   if (!parsed) return fail("URL invalida: " + parsed.error());
-  QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(parsed.value()));
-  auto outcome = on_gui_thread([this, target, normalized] { return overlay_->open(target, normalized); });
-  if (!outcome) return fail("criar janela do navegador: o aplicativo está fechando");
-  return *outcome;
+  std::string target = parsed.value();
+  // The overlay answers once its browser is up, which may take seconds: this pool thread waits, the GUI does not.
+  auto answer = std::make_shared<std::promise<Status>>();
+  std::future<Status> answered = answer->get_future();
+  post_to_gui([this, target, normalized, answer] {
+    if (overlay_) overlay_->open(target, normalized, [answer](Status status) { answer->set_value(std::move(status)); });
+  });
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    return fail("criar janela do navegador: o aplicativo está fechando");  // dropped with the event loop
+  }
 }
 
 Status Shell::close_browser_overlay() {
   on_gui_thread([this] {
-    overlay_->close();
+    if (overlay_) overlay_->close();
     return true;
   });
   return {};

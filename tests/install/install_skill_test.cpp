@@ -138,6 +138,27 @@ TEST(SkillText, QuotesEachCommandLineInBackticks) {
   }
 }
 
+// The overlay's endpoint lists only the browser's own pages, and the example drives it as written.
+TEST(SkillText, DrivesTheBrowserOverCdpWithNothingElseOnTheEndpoint) {
+  const std::string text(install::skill_markdown());
+  const std::string section = text.substr(text.find("\n## Opening and driving a browser on the canvas\n"));
+  EXPECT_EQ(section.find("own web view"), std::string::npos);
+  EXPECT_EQ(section.find("ignore it"), std::string::npos);
+  const char* example_lines[] = {
+      "  const browser = await chromium.connectOverCDP('http://127.0.0.1:9333');\n",
+      "  const context = browser.contexts()[0];\n",
+      "  const page = pages.find((p) => p.url().startsWith('http://localhost:3000')) || pages[pages.length - 1];\n",
+      "  await page.getByLabel('Email').fill('user@example.com');\n",
+      "  await page.getByRole('button', { name: 'Entrar' }).click();\n",
+      "  await page.waitForURL('**/dashboard');\n",
+      "  await browser.close(); // only detaches; the overlay stays open\n",
+  };
+  for (const char* line : example_lines) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(section.find(line), std::string::npos);
+  }
+}
+
 TEST(SkillText, NamesNothingOfWindows) {
   const std::string text(install::skill_markdown());
   for (const char* word : {"Windows", ".exe", "PowerShell"}) {

@@ -1,4 +1,4 @@
-// Navigation bar of the browser overlay: built in every top-level page the window loads.
+// Navigation bar of the browser overlay: built in every top-level page the browser loads.
 (function () {
   'use strict';
   if (window.top !== window) return;
@@ -75,6 +75,16 @@
   }
 
   build();
+  // The script runs before the document has a root element: build as soon as the parser adds it,
+  // which is before the page's first script runs.
+  if (!document.documentElement) {
+    var rootWatch = new MutationObserver(function () {
+      if (!document.documentElement) return;
+      rootWatch.disconnect();
+      build();
+    });
+    rootWatch.observe(document, { childList: true });
+  }
   document.addEventListener('DOMContentLoaded', build);
   setInterval(tick, 700);
 })();

@@ -115,7 +115,7 @@ This opens a real Chromium browser as a large overlay over the canvas, connected
 There are two normal ways to use it:
 
 1. The user drives and you watch. Open the page; the user clicks around and tells you what they see, and you act on that feedback. No automation is needed.
-2. You drive while the user watches. Connect Playwright over CDP to the endpoint and pick the page whose URL is the site you opened. The endpoint also lists the application's own web view: ignore it.
+2. You drive while the user watches. Connect Playwright over CDP to the endpoint and pick the page whose URL is the site you opened.
 
 ```js
 const { chromium } = require('playwright');

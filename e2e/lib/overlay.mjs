@@ -1,0 +1,87 @@
+// The browser overlay from outside, as agents and people reach it: Playwright on its DevTools port,
+// and real X input (xdotool) on its window.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import { chromium } from 'playwright-core';
+import { OVERLAY_DEVTOOLS_PORT, waitFor } from './app.mjs';
+
+export const OVERLAY_ENDPOINT = `http://127.0.0.1:${OVERLAY_DEVTOOLS_PORT}`;
+export const OVERLAY_TITLE = 'Navegador - Nalvo';
+
+// A site on loopback for the overlay to show: `pages` maps a path to its HTML, or to a function of
+// the site's port giving it; other paths answer 404. Answers {origin, port, server}.
+export async function serveSite(pages) {
+  const server = http.createServer((request, response) => {
+    const page = pages[new URL(request.url, 'http://x').pathname];
+    const body = typeof page === 'function' ? page(server.address().port) : page;
+    response.writeHead(body ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(body || 'not found');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return { origin: `http://127.0.0.1:${port}`, port, server };
+}
+
+// An agent's connection to the overlay browser, as the skill file shows it.
+export function connectOverlay() {
+  return waitFor(() => chromium.connectOverCDP(OVERLAY_ENDPOINT), 'the overlay DevTools endpoint', 60000, 250);
+}
+
+// Every page the overlay browser has, in all its contexts.
+export function overlayPages(browser) {
+  return browser.contexts().flatMap((context) => context.pages());
+}
+
+// The overlay page whose address is `url` (or matches it, when a RegExp).
+export function overlayPage(browser, url, timeout = 30000) {
+  const matches = (page) => (url instanceof RegExp ? url.test(page.url()) : page.url() === url);
+  return waitFor(() => overlayPages(browser).find(matches), `the overlay at ${url}`, timeout);
+}
+
+// Runs xdotool on the program's display; answers its output, trimmed.
+export function xdotool(app, ...args) {
+  const { display, authority } = app.x11;
+  return execFileSync('xdotool', args, { encoding: 'utf8', env: { ...process.env, DISPLAY: display, XAUTHORITY: authority } }).trim();
+}
+
+// The X id of the overlay's own Qt window while it is mapped; null while it is hidden.
+export function shownOverlayWindow(app) {
+  try {
+    return xdotool(app, 'search', '--onlyvisible', '--name', `^${OVERLAY_TITLE}$`).split('\n')[0];
+  } catch {
+    return null; // xdotool answers 1 while nothing matches
+  }
+}
+
+// The X id of the overlay's own Qt window, once it is mapped.
+export function overlayWindow(app) {
+  return waitFor(() => shownOverlayWindow(app), 'the overlay window');
+}
+
+// A person's click at (x, y) inside the window's client area.
+export function clickInWindow(app, window, x, y) {
+  xdotool(app, 'mousemove', '--window', window, String(x), String(y));
+  xdotool(app, 'click', '1');
+}
+
+// A person typing `text` on the keyboard, then, when asked, pressing Enter.
+export function typeKeys(app, text, { enter = false } = {}) {
+  xdotool(app, 'type', '--delay', '30', text);
+  if (enter) xdotool(app, 'key', 'Return');
+}
+
+// The overlay browser's processes of this run, found by the user-data folder under its HOME.
+export function browserProcesses(home) {
+  return fs
+    .readdirSync('/proc')
+    .filter((entry) => /^\d+$/.test(entry))
+    .filter((entry) => {
+      try {
+        return fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(`--user-data-dir=${home}/`);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
