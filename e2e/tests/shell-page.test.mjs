@@ -5,6 +5,24 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { closeWindow, removeHome, startApp, waitFor } from '../lib/app.mjs';
 
+// A link in the page's top corner, above everything, replacing the previous one.
+function placeLink(page, url, target = '') {
+  return page.evaluate(
+    (url, target) => {
+      document.getElementById('e2e-link')?.remove();
+      const link = document.createElement('a');
+      link.href = url;
+      if (target) link.target = target;
+      link.id = 'e2e-link';
+      link.textContent = 'link';
+      link.style.cssText = 'position:fixed;top:10px;left:10px;z-index:2147483647;font-size:30px;background:#fff';
+      document.body.appendChild(link);
+    },
+    url,
+    target,
+  );
+}
+
 let app;
 let page;
 
@@ -242,15 +260,7 @@ describe('access rules', () => {
     await page.evaluate(() => document.getElementById('e2e-link').remove());
     // An allowed link clicked afterwards reaches the system; nothing refused got there before it.
     const allowed = 'mailto:depois@example.com';
-    await page.evaluate((url) => {
-      const link = document.createElement('a');
-      link.id = 'e2e-link';
-      link.href = url;
-      link.target = '_blank';
-      link.textContent = 'link';
-      link.style.cssText = 'position:fixed;top:10px;left:10px;z-index:2147483647;font-size:30px;background:#fff';
-      document.body.appendChild(link);
-    }, allowed);
+    await placeLink(page, allowed, '_blank');
     await page.click('#e2e-link');
     await page.evaluate(() => document.getElementById('e2e-link').remove());
     const added = await waitFor(() => {
@@ -265,15 +275,7 @@ describe('access rules', () => {
     const opened = path.join(app.home, 'opened.txt');
     const before = fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '';
     for (const url of ['file:///etc/hostname', 'https://example.org/plain']) {
-      await page.evaluate((url) => {
-        document.getElementById('e2e-link')?.remove();
-        const link = document.createElement('a');
-        link.href = url;
-        link.id = 'e2e-link';
-        link.textContent = 'link';
-        link.style.cssText = 'position:fixed;top:10px;left:10px;z-index:2147483647;font-size:30px;background:#fff';
-        document.body.appendChild(link);
-      }, url);
+      await placeLink(page, url);
       await page.click('#e2e-link');
     }
     await page.evaluate(() => document.getElementById('e2e-link').remove());
@@ -300,20 +302,7 @@ describe('access rules', () => {
       { url: 'http://example.org/shift', target: '', key: 'Shift' },
     ];
     for (const { url, target, key } of cases) {
-      await page.evaluate(
-        (url, target) => {
-          document.getElementById('e2e-link')?.remove();
-          const link = document.createElement('a');
-          link.href = url;
-          if (target) link.target = target;
-          link.id = 'e2e-link';
-          link.textContent = 'link';
-          link.style.cssText = 'position:fixed;top:10px;left:10px;z-index:2147483647;font-size:30px;background:#fff';
-          document.body.appendChild(link);
-        },
-        url,
-        target,
-      );
+      await placeLink(page, url, target);
       if (key) await page.keyboard.down(key);
       await page.click('#e2e-link');
       if (key) await page.keyboard.up(key);
