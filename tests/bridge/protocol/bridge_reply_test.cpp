@@ -30,13 +30,10 @@ TEST(WriteReply, writesEachShapeWithSortedKeys) {
   for (const auto& c : cases) EXPECT_EQ(write_reply(c.reply), c.expected) << c.name;
 }
 
-// Paths for the listed documents: every id that starts with "n" is refused, as a bad id would be.
-void fill_test_paths(ListReply& reply) {
-  reply.fill_paths([](ListReply::Array, std::string_view id, std::string& out) {
-    if (id.rfind("n", 0) == 0) return false;
-    out.append("/d/").append(id);
-    return true;
-  });
+// Every kind of document lives in the folder "/d/", its files without an ending.
+void give_test_folders(ListReply& reply) {
+  for (auto array : {ListReply::Array::diagrams, ListReply::Array::htmls, ListReply::Array::notes})
+    reply.set_folder(array, "/d/", "");
 }
 
 TEST(WriteReply, writesAListReplyByteForByte) {
@@ -55,10 +52,10 @@ TEST(WriteReply, writesAListReplyByteForByte) {
   everything.add(Array::connections, "t-1", "A");
   everything.add(Array::browsers, "browser-1", "Web");
   everything.add(Array::htmls, "no-file", "Página");
-  everything.add(Array::diagrams, "diagram-1", "Fluxo");
+  everything.add(Array::diagrams, "diagram-1", "Fluxo", true);
   everything.add(Array::connections, "t-2", "B");
   everything.add(Array::notes, "n-2", "Outra");
-  fill_test_paths(everything);
+  give_test_folders(everything);
   EXPECT_EQ(write_reply(everything),
             R"({"browsers":[{"cdp":"http://127.0.0.1:9333","id":"browser-1","label":"Web"}],)"
             R"("connections":[{"id":"t-1","label":"A"},{"id":"t-2","label":"B"}],)"
@@ -77,11 +74,11 @@ TEST(WriteReply, aLargeListKeepsEveryItemInOrder) {
   std::string expected_notes;
   for (int i = 0; i < 1000; ++i) {
     const std::string id = "doc-" + std::to_string(i);
-    reply.add(ListReply::Array::notes, id, "L\"" + std::to_string(i));
+    reply.add(ListReply::Array::notes, id, "L\"" + std::to_string(i), true);
     expected_notes += std::string(i ? "," : "") + R"({"id":")" + id + R"(","label":"L\")" + std::to_string(i) +
                       R"(","path":"/d/)" + id + R"("})";
   }
-  fill_test_paths(reply);
+  give_test_folders(reply);
   const std::string written = write_reply(reply);
   EXPECT_NE(written.find(R"("notes":[)" + expected_notes + "]"), std::string::npos);
 }
