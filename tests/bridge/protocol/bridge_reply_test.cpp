@@ -83,6 +83,49 @@ TEST(WriteReply, aLargeListKeepsEveryItemInOrder) {
   EXPECT_NE(written.find(R"("notes":[)" + expected_notes + "]"), std::string::npos);
 }
 
+TEST(WriteReply, aDocumentPathIsItsFolderItsIdAndItsEnding) {
+  using Array = ListReply::Array;
+  ListReply reply;
+  reply.add(Array::notes, "n-1", "A", true);
+  reply.add(Array::notes, "n-2", "B", false);  // an id that names no file
+  reply.add(Array::htmls, "h-1", "C", true);  // its array has no folder
+  reply.set_folder(Array::notes, "/h/\"q\"\\é/", ".md");
+  EXPECT_NE(write_reply(reply).find(R"("notes":[{"id":"n-1","label":"A","path":"/h/\"q\"\\é/n-1.md"},)"
+                                    R"({"id":"n-2","label":"B","path":null}])"),
+            std::string::npos)
+      << write_reply(reply);
+  EXPECT_NE(write_reply(reply).find(R"("htmls":[{"id":"h-1","label":"C","path":null}])"), std::string::npos);
+  EXPECT_TRUE(reply.needs_folder(Array::notes));
+  EXPECT_FALSE(reply.needs_folder(Array::diagrams));
+
+  reply.set_folder(Array::htmls, "/h/\xff/", ".html");
+  EXPECT_EQ(write_reply(reply), R"({"ok":false,"error":"serialize"})");
+}
+
+TEST(WriteReply, writtenFieldsGiveTheBytesOfTheirTexts) {
+  using Array = ListReply::Array;
+  ListReply built, written;
+  built.set_self("t-0", "Eu \"0\"");
+  built.add(Array::browsers, "b-1", "Web\n");
+  built.add(Array::diagrams, "d-1", "Fluxo", true);
+  built.set_folder(Array::diagrams, "/d/", ".diagram.json");
+  std::string fields;
+  ASSERT_TRUE(append_list_fields(fields, "t-0", "Eu \"0\""));
+  written.set_self_written(fields);
+  fields.clear();
+  ASSERT_TRUE(append_list_fields(fields, "b-1", "Web\n"));
+  written.add_written(Array::browsers, fields, "b-1", false);
+  fields.clear();
+  ASSERT_TRUE(append_list_fields(fields, "d-1", "Fluxo"));
+  written.add_written(Array::diagrams, fields, "d-1", true);
+  written.set_folder(Array::diagrams, "/d/", ".diagram.json");
+  EXPECT_EQ(write_reply(written), write_reply(built));
+
+  fields = "kept";
+  EXPECT_FALSE(append_list_fields(fields, "t", "\xc3"));
+  EXPECT_EQ(fields, "kept");
+}
+
 TEST(WriteReply, escapesOnlyQuotesBackslashesAndControls) {
   std::string text = "a\"b\\c/d\b\t\n\f\r\x01\x1f\x7f ação 😀 \u2028";
   const std::string escaped = "a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001\\u001f\x7f ação 😀 \u2028";
