@@ -107,9 +107,13 @@ std::size_t expected_size(const BrowserReply& reply) {
   return kShapeOverhead + reply.cdp.size() + reply.label.size() + reply.url.size();
 }
 std::size_t expected_size(const ListReply& reply) {
-  // The longest item is a browser: {"cdp":"http://127.0.0.1:9333",}, and a comma; or a
-  // document: {,"path":""} and its escapes.
-  return kShapeOverhead + reply.text_bytes() + reply.items().size() * 40;
+  // The longest item is a browser: {"cdp":"http://127.0.0.1:9333",}, and a comma. A document's
+  // {,"path":""} is shorter, but its path adds its folder and ending to the id kept in the texts.
+  std::size_t size = kShapeOverhead + reply.text_bytes() + reply.items().size() * 40;
+  for (const ListReply::Item& item : reply.items())
+    if (const auto& folder = reply.folder(item.array); item.in_folder && folder)
+      size += folder->folder.size + folder->ending.size();
+  return size;
 }
 
 void write_shape(ReplyWriter& out, const ErrorReply& reply) {
