@@ -25,6 +25,9 @@ std::optional<Array> array_of(const GraphFields& graph, const std::string& id) {
 
 GraphListing::GraphListing(const GraphFields& graph) : workspace_id_(graph.active_workspace_id) {
   // First every node's text, then the views into it, which would not survive the text growing.
+  const std::size_t nodes = graph.labels.size() + graph.adjacency.size();  // most nodes, some twice
+  entries_.reserve(nodes);
+  texts_.reserve(nodes * 48);  // the fields of an id and a label of typical length
   for (const auto& [id, label] : graph.labels) entry_for(graph, id);
   std::size_t neighbour_count = 0;
   for (const auto& [id, neighbours] : graph.adjacency) {
