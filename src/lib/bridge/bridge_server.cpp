@@ -35,7 +35,6 @@ struct WaitingConnection {
   std::string line;
   Clock::time_point deadline;
   bool draining = false;  // refused already: its input is read and dropped until it ends
-  bool watched = false;   // by the poller; not before its first read
 };
 
 // The memory a line holds beyond the string itself.
@@ -153,38 +152,32 @@ class EpollBridgeServer final : public BridgeServer {
       drop(waiting_.begin());
     }
     const int fd = socket.get();
-    waiting_.push_back({std::move(socket), std::string(), Clock::now() + limits_.line_timeout});
-    const Waiting::iterator connection = std::prev(waiting_.end());
-    by_fd_[fd] = connection;
-    // The line often follows the connection at once: reading it before watching spares the poller
-    // a watch, a forget and a trip. It reports by level, so what arrives after this read is seen.
-    if (!read_from(connection)) return;
     if (Status watched = poller_->watch(fd); !watched) {
       log_error(std::string(kConnectionErrorFormat) + watched.error() + "\n");
-      drop(connection);
       return;
     }
-    connection->watched = true;
+    waiting_.push_back({std::move(socket), std::string(), Clock::now() + limits_.line_timeout, false});
+    by_fd_[fd] = std::prev(waiting_.end());
+    // The line often follows the connection at once: read it now and spare a trip through the poller.
+    read_from(std::prev(waiting_.end()));
   }
 
   void drop(Waiting::iterator connection) {
     waiting_bytes_ -= held_bytes(connection->line);
-    if (connection->watched) poller_->forget(connection->socket.get());
+    poller_->forget(connection->socket.get());
     by_fd_.erase(connection->socket.get());
     waiting_.erase(connection);
   }
 
   // Reads what has arrived; a line feed, the end of the stream or the size bound ends the wait.
-  // Answers whether the connection still waits (false: handed over or dropped).
-  bool read_from(Waiting::iterator connection) {
+  void read_from(Waiting::iterator connection) {
     for (std::size_t reads = 0; reads < kMaxReadsPerWake; ++reads) {
       if (connection->draining) {
         char sink[8192];
         auto outcome = platform::read_some(connection->socket.get(), sink, sizeof sink);
         if (outcome.status == platform::ReadStatus::data) continue;
-        if (outcome.status == platform::ReadStatus::would_block) return true;
-        drop(connection);
-        return false;
+        if (outcome.status != platform::ReadStatus::would_block) drop(connection);
+        return;
       }
       std::string& line = connection->line;
       char buffer[kReadChunk];
@@ -197,31 +190,30 @@ class EpollBridgeServer final : public BridgeServer {
       }
       switch (outcome.status) {
         case platform::ReadStatus::would_block:
-          return true;
+          return;
         case platform::ReadStatus::failed:
           log_error(std::string(kConnectionErrorFormat) + platform::system_error_text(outcome.error) + "\n");
           drop(connection);
-          return false;
+          return;
         case platform::ReadStatus::end:
           hand_over(connection);
           keep_within_budget();
-          return false;
+          return;
         case platform::ReadStatus::data:
           if (const void* feed = std::memchr(line.data() + old_size, '\n', outcome.bytes)) {
             line.resize(static_cast<const char*>(feed) - line.data());
             hand_over(connection);
             keep_within_budget();
-            return false;
+            return;
           }
           if (line.size() > limits_.max_line_bytes) {
             refuse_too_large(connection);
-            return true;
+            return;
           }
           keep_within_budget();
-          if (connection->draining) return true;
+          if (connection->draining) return;
       }
     }
-    return true;
   }
 
   // Grows the buffer by doubling, capped at the bound, so even a maximal line is held once.
@@ -258,7 +250,7 @@ class EpollBridgeServer final : public BridgeServer {
     platform::SocketFd socket = std::move(connection->socket);
     std::string line = std::move(connection->line);
     waiting_bytes_ -= held_bytes(line);
-    if (connection->watched) poller_->forget(socket.get());
+    poller_->forget(socket.get());
     by_fd_.erase(socket.get());
     waiting_.erase(connection);
     auto task = std::make_shared<CompleteLine>(std::move(socket), std::move(line), handled_bytes_);
