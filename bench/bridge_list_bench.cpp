@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     std::vector<double> holds = lock_hold_times([&] {
       for (int i = 0; i < kLockLists; ++i) (void)nalvo::bridge::handle_bridge_request(request, context);
     });
-    std::printf("%-9s %10.1f %10.1f %10.1f\n", kind.name, quantile(holds, 0.5), quantile(holds, 0.99),
+    std::printf("%-9s %10.2f %10.2f %10.2f\n", kind.name, quantile(holds, 0.5), quantile(holds, 0.99),
                 quantile(holds, 1.0));
   }
 

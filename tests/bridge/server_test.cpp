@@ -69,6 +69,22 @@ TEST_F(ServerTest, FramingOfOneRequestLine) {
   for (const Case& c : cases) EXPECT_EQ(exchange(c.sent, c.half_close), kListReply) << c.what;
 }
 
+// The server reads a new connection once before watching it: what comes later must still be seen.
+TEST_F(ServerTest, ALineThatComesAfterTheConnectionIsAnswered) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
+  start();
+  const std::string line = request_line("term-a", "list") + "\n";
+  for (std::size_t first_part : {std::size_t{0}, std::size_t{10}}) {
+    SocketFd socket = connect();
+    ASSERT_TRUE(platform::send_all(socket.get(), line.substr(0, first_part), kWait));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(platform::send_all(socket.get(), line.substr(first_part), kWait));
+    auto reply = platform::read_to_end(socket.get(), kWait);
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(*reply, kListReply) << first_part << " bytes at first";
+  }
+}
+
 TEST_F(ServerTest, EmptyAndBrokenLines) {
   start();
   EXPECT_EQ(exchange(""), std::string(R"({"error":"json inválido: EOF while parsing a value at line 1 column 0","ok":false})") + "\n");

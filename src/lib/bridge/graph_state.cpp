@@ -1,6 +1,7 @@
 // The graph's replacement by the page, and the command entry that carries it.
 #include "bridge/graph_state.hpp"
 
+#include "bridge/graph_listing.hpp"
 #include "common/command_entries.hpp"
 
 namespace nalvo::bridge {
@@ -18,11 +19,13 @@ Status sync_graph(GraphState& graph, GraphSnapshot snapshot) {
   next.labels = {std::make_move_iterator(snapshot.labels.begin()), std::make_move_iterator(snapshot.labels.end())};
   next.kinds = {std::make_move_iterator(snapshot.kinds.begin()), std::make_move_iterator(snapshot.kinds.end())};
   next.active_workspace_id = std::move(snapshot.workspace_id);
+  next.listing = std::make_shared<const GraphListing>(next);
   const bool usable = graph.with_lock([&](GraphFields& fields) {
     fields.adjacency.swap(next.adjacency);
     fields.labels.swap(next.labels);
     fields.kinds.swap(next.kinds);
     fields.active_workspace_id.swap(next.active_workspace_id);
+    fields.listing.swap(next.listing);  // the old one is freed after the lock, or by its last reader
   });
   if (!usable) return fail("lock graph: estado do grafo corrompido por uma falha anterior");
   return {};

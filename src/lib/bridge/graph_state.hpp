@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,12 +23,16 @@ struct GraphSnapshot {
   std::optional<std::string> workspace_id;
 };
 
+class GraphListing;
+
 struct GraphFields {
   std::optional<std::string> active_workspace_id;
   std::unordered_map<std::string, std::vector<std::string>> adjacency;
   std::unordered_map<std::string, std::string> labels;
   std::unordered_map<std::string, std::string> pending_replies;  // replier -> requester
   std::unordered_map<std::string, std::string> kinds;
+  // The page's part above prepared for `list`; replaced with it, null until the first sync.
+  std::shared_ptr<const GraphListing> listing;
 };
 
 // One mutex over the fields. A holder that fails while holding it sets the broken mark,

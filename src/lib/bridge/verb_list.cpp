@@ -1,25 +1,14 @@
 // The verb list: who the requester is and what is connected to it.
-#include <optional>
+#include <memory>
 
 #include "bridge/bridge_verbs.hpp"
-#include "bridge/node_labels.hpp"
+#include "bridge/graph_listing.hpp"
 #include "store/data_paths.hpp"
 
 namespace nalvo::bridge {
 namespace {
 
 using Array = ListReply::Array;
-
-// The array a neighbour is listed in; kinds not listed give nothing. No kind means a terminal.
-std::optional<Array> array_of(const GraphFields& graph, const std::string& id) {
-  auto kind = graph.kinds.find(id);
-  if (kind == graph.kinds.end() || kind->second == "terminal") return Array::connections;
-  if (kind->second == "note") return Array::notes;
-  if (kind->second == "html") return Array::htmls;
-  if (kind->second == "diagram") return Array::diagrams;
-  if (kind->second == "browser") return Array::browsers;
-  return std::nullopt;
-}
 
 store::DocumentKind document_kind(Array array) {
   if (array == Array::notes) return store::DocumentKind::note;
@@ -30,25 +19,35 @@ store::DocumentKind document_kind(Array array) {
 }  // namespace
 
 BridgeReply verb_list(const BridgeRequest& request, const BridgeContext& context) {
-  ListReply reply;
-  std::optional<std::string> workspace;
-  // Only copying under the lock: finding files touches the disk, and every other request and
-  // the page's graph updates wait while the lock is held.
-  const bool usable = context.graph->with_lock([&](GraphFields& graph) {
-    reply.set_self(request.from, label_of(graph, request.from));
-    workspace = graph.active_workspace_id;
-    auto neighbours = graph.adjacency.find(request.from);
-    if (neighbours == graph.adjacency.end()) return;
-    reply.reserve(neighbours->second.size());
-    for (const std::string& id : neighbours->second)
-      if (auto array = array_of(graph, id)) reply.add(*array, id, label_of(graph, id));
-  });
+  // The lock is held only to take the listing of the last sync: every other request and the
+  // page's graph updates wait while it is held, and the listing never changes once made.
+  std::shared_ptr<const GraphListing> listing;
+  const bool usable = context.graph->with_lock([&](GraphFields& graph) { listing = graph.listing; });
   if (!usable) return ErrorReply{kGraphLockText};
-  if (workspace) {
-    store::WorkspaceDocuments documents(std::move(*workspace));
-    reply.fill_paths([&](Array array, std::string_view id, std::string& out) {
-      return documents.append_display_path(out, document_kind(array), id);
-    });
+
+  ListReply reply;
+  const GraphListing::Node* self = listing ? listing->find(request.from) : nullptr;
+  if (!self) {
+    reply.set_self(request.from, request.from);
+    return reply;
+  }
+  reply.reserve(self->neighbours.size());
+  reply.set_self_written(self->fields);
+  bool writable = self->writable;
+  for (const GraphListing::Node* neighbour : self->neighbours) {
+    reply.add_written(*neighbour->array, neighbour->fields, neighbour->id, neighbour->names_file);
+    writable = writable && neighbour->writable;
+  }
+  if (!writable) reply.mark_unwritable();
+  if (const auto& workspace = listing->workspace_id()) {
+    // Each folder is sought (and made) only for a kind that has a document to show in it.
+    store::WorkspaceDocuments documents(*workspace);
+    for (Array array : {Array::notes, Array::htmls, Array::diagrams}) {
+      if (!reply.needs_folder(array)) continue;
+      const store::DocumentKind kind = document_kind(array);
+      if (const auto& folder = documents.folder_text(kind))
+        reply.set_folder(array, *folder, store::WorkspaceDocuments::file_ending(kind));
+    }
   }
   return reply;
 }

@@ -127,9 +127,11 @@ bool WorkspaceDocuments::append_display_path(std::string& out, DocumentKind kind
   const std::optional<std::string>& folder = folder_text(kind);
   if (!folder) return false;
   // The node id is a plain file name, so joining by hand gives the text display_path would.
-  out.append(*folder).append(1, fs::path::preferred_separator).append(node_id).append(layout_of(kind).ending);
+  out.append(*folder).append(node_id).append(file_ending(kind));
   return true;
 }
+
+std::string_view WorkspaceDocuments::file_ending(DocumentKind kind) { return layout_of(kind).ending; }
 
 const std::optional<std::string>& WorkspaceDocuments::folder_text(DocumentKind kind) {
   const int index = static_cast<int>(kind);
@@ -141,7 +143,8 @@ const std::optional<std::string>& WorkspaceDocuments::folder_text(DocumentKind k
     if (auto root = data_root()) root_ = std::move(*root);
   }
   if (!root_) return folders_[index];
-  if (auto folder = document_folder(*root_, kind, workspace_id_)) folders_[index] = display_path(*folder);
+  if (auto folder = document_folder(*root_, kind, workspace_id_))
+    folders_[index] = display_path(*folder) + fs::path::preferred_separator;
   return folders_[index];
 }
 

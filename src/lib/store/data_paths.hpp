@@ -40,9 +40,12 @@ class WorkspaceDocuments {
   // resolver would fail.
   bool append_display_path(std::string& out, DocumentKind kind, std::string_view node_id);
 
- private:
-  // The kind's folder as display text, or nothing when it cannot be had; found on first use.
+  // The kind's folder as display text with its separator, or nothing when it cannot be had;
+  // found on first use. A document's display path is this, its node id, then `file_ending`.
   const std::optional<std::string>& folder_text(DocumentKind kind);
+  static std::string_view file_ending(DocumentKind kind);
+
+ private:
 
   std::string workspace_id_;
   std::optional<std::filesystem::path> root_;

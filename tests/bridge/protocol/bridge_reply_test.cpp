@@ -30,13 +30,10 @@ TEST(WriteReply, writesEachShapeWithSortedKeys) {
   for (const auto& c : cases) EXPECT_EQ(write_reply(c.reply), c.expected) << c.name;
 }
 
-// Paths for the listed documents: every id that starts with "n" is refused, as a bad id would be.
-void fill_test_paths(ListReply& reply) {
-  reply.fill_paths([](ListReply::Array, std::string_view id, std::string& out) {
-    if (id.rfind("n", 0) == 0) return false;
-    out.append("/d/").append(id);
-    return true;
-  });
+// Every kind of document lives in the folder "/d/", its files without an ending.
+void give_test_folders(ListReply& reply) {
+  for (auto array : {ListReply::Array::diagrams, ListReply::Array::htmls, ListReply::Array::notes})
+    reply.set_folder(array, "/d/", "");
 }
 
 TEST(WriteReply, writesAListReplyByteForByte) {
@@ -55,10 +52,10 @@ TEST(WriteReply, writesAListReplyByteForByte) {
   everything.add(Array::connections, "t-1", "A");
   everything.add(Array::browsers, "browser-1", "Web");
   everything.add(Array::htmls, "no-file", "Página");
-  everything.add(Array::diagrams, "diagram-1", "Fluxo");
+  everything.add(Array::diagrams, "diagram-1", "Fluxo", true);
   everything.add(Array::connections, "t-2", "B");
   everything.add(Array::notes, "n-2", "Outra");
-  fill_test_paths(everything);
+  give_test_folders(everything);
   EXPECT_EQ(write_reply(everything),
             R"({"browsers":[{"cdp":"http://127.0.0.1:9333","id":"browser-1","label":"Web"}],)"
             R"("connections":[{"id":"t-1","label":"A"},{"id":"t-2","label":"B"}],)"
@@ -77,13 +74,56 @@ TEST(WriteReply, aLargeListKeepsEveryItemInOrder) {
   std::string expected_notes;
   for (int i = 0; i < 1000; ++i) {
     const std::string id = "doc-" + std::to_string(i);
-    reply.add(ListReply::Array::notes, id, "L\"" + std::to_string(i));
+    reply.add(ListReply::Array::notes, id, "L\"" + std::to_string(i), true);
     expected_notes += std::string(i ? "," : "") + R"({"id":")" + id + R"(","label":"L\")" + std::to_string(i) +
                       R"(","path":"/d/)" + id + R"("})";
   }
-  fill_test_paths(reply);
+  give_test_folders(reply);
   const std::string written = write_reply(reply);
   EXPECT_NE(written.find(R"("notes":[)" + expected_notes + "]"), std::string::npos);
+}
+
+TEST(WriteReply, aDocumentPathIsItsFolderItsIdAndItsEnding) {
+  using Array = ListReply::Array;
+  ListReply reply;
+  reply.add(Array::notes, "n-1", "A", true);
+  reply.add(Array::notes, "n-2", "B", false);  // an id that names no file
+  reply.add(Array::htmls, "h-1", "C", true);  // its array has no folder
+  reply.set_folder(Array::notes, "/h/\"q\"\\é/", ".md");
+  EXPECT_NE(write_reply(reply).find(R"("notes":[{"id":"n-1","label":"A","path":"/h/\"q\"\\é/n-1.md"},)"
+                                    R"({"id":"n-2","label":"B","path":null}])"),
+            std::string::npos)
+      << write_reply(reply);
+  EXPECT_NE(write_reply(reply).find(R"("htmls":[{"id":"h-1","label":"C","path":null}])"), std::string::npos);
+  EXPECT_TRUE(reply.needs_folder(Array::notes));
+  EXPECT_FALSE(reply.needs_folder(Array::diagrams));
+
+  reply.set_folder(Array::htmls, "/h/\xff/", ".html");
+  EXPECT_EQ(write_reply(reply), R"({"ok":false,"error":"serialize"})");
+}
+
+TEST(WriteReply, writtenFieldsGiveTheBytesOfTheirTexts) {
+  using Array = ListReply::Array;
+  ListReply built, written;
+  built.set_self("t-0", "Eu \"0\"");
+  built.add(Array::browsers, "b-1", "Web\n");
+  built.add(Array::diagrams, "d-1", "Fluxo", true);
+  built.set_folder(Array::diagrams, "/d/", ".diagram.json");
+  std::string fields;
+  ASSERT_TRUE(append_list_fields(fields, "t-0", "Eu \"0\""));
+  written.set_self_written(fields);
+  fields.clear();
+  ASSERT_TRUE(append_list_fields(fields, "b-1", "Web\n"));
+  written.add_written(Array::browsers, fields, "b-1", false);
+  fields.clear();
+  ASSERT_TRUE(append_list_fields(fields, "d-1", "Fluxo"));
+  written.add_written(Array::diagrams, fields, "d-1", true);
+  written.set_folder(Array::diagrams, "/d/", ".diagram.json");
+  EXPECT_EQ(write_reply(written), write_reply(built));
+
+  fields = "kept";
+  EXPECT_FALSE(append_list_fields(fields, "t", "\xc3"));
+  EXPECT_EQ(fields, "kept");
 }
 
 TEST(WriteReply, escapesOnlyQuotesBackslashesAndControls) {

@@ -11,21 +11,26 @@ namespace {
 
 struct SerializeFailure {};
 
-// Builds one reply line; thrown SerializeFailure abandons it.
+// Appends reply text to `out`; thrown SerializeFailure abandons it.
 class ReplyWriter {
  public:
-  // Writes over `out`, keeping its memory.
-  ReplyWriter(std::string& out, std::size_t expected_size) : out_(out) {
-    out_.clear();
-    out_.reserve(expected_size);
-  }
+  explicit ReplyWriter(std::string& out) : out_(out), start_(out.size()) {}
 
-  void raw(std::string_view bytes) { out_.append(bytes); }
+  ReplyWriter& raw(std::string_view bytes) {
+    out_.append(bytes);
+    return *this;
+  }
 
   // A JSON string: only the quote, the backslash and controls are escaped. Plain ASCII, the
   // usual text, is passed over eight bytes at a time and needs no UTF-8 check.
   void string(std::string_view text) {
     out_ += '"';
+    string_body(text);
+    out_ += '"';
+  }
+
+  // The inside of a JSON string, without its quotes.
+  void string_body(std::string_view text) {
     bool ascii = true;
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < text.size();) {
@@ -44,7 +49,6 @@ class ReplyWriter {
       escape(c);
     }
     out_.append(text.data() + run, text.size() - run);
-    out_ += '"';
     if (!ascii && !is_valid_utf8(text)) throw SerializeFailure{};
   }
 
@@ -53,7 +57,8 @@ class ReplyWriter {
     out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   }
 
-  void cancel() { out_.clear(); }
+  // Takes back what this writer appended.
+  void cancel() { out_.resize(start_); }
 
  private:
   // Whether any of the eight bytes is a control, a quote, a backslash or not ASCII.
@@ -82,7 +87,16 @@ class ReplyWriter {
   }
 
   std::string& out_;
+  const std::size_t start_;
 };
+
+// The fields of one listed object, written the same way for `self` and for every neighbour.
+void write_list_fields(ReplyWriter& out, std::string_view id, std::string_view label) {
+  out.raw("\"id\":");
+  out.string(id);
+  out.raw(",\"label\":");
+  out.string(label);
+}
 
 constexpr std::size_t kShapeOverhead = 128;  // keys and punctuation of the fixed shapes
 
@@ -93,8 +107,13 @@ std::size_t expected_size(const BrowserReply& reply) {
   return kShapeOverhead + reply.cdp.size() + reply.label.size() + reply.url.size();
 }
 std::size_t expected_size(const ListReply& reply) {
-  // The longest item is a browser: {"cdp":"http://127.0.0.1:9333","id":"","label":""}, and a comma.
-  return kShapeOverhead + reply.text_bytes() + reply.items().size() * 56;
+  // The longest item is a browser: {"cdp":"http://127.0.0.1:9333",}, and a comma. A document's
+  // {,"path":""} is shorter, but its path adds its folder and ending to the id kept in the texts.
+  std::size_t size = kShapeOverhead + reply.text_bytes() + reply.items().size() * 40;
+  for (const ListReply::Item& item : reply.items())
+    if (const auto& folder = reply.folder(item.array); item.in_folder && folder)
+      size += folder->folder.size + folder->ending.size();
+  return size;
 }
 
 void write_shape(ReplyWriter& out, const ErrorReply& reply) {
@@ -127,6 +146,17 @@ void write_shape(ReplyWriter& out, const BrowserReply& reply) {
   out.raw("}");
 }
 
+void write_path(ReplyWriter& out, const ListReply& reply, const ListReply::Item& item) {
+  const std::optional<ListReply::Folder>& folder = reply.folder(item.array);
+  if (!item.in_folder || !folder) {
+    out.raw(",\"path\":null");
+    return;
+  }
+  out.raw(",\"path\":\"").raw(reply.text(folder->folder));
+  out.string_body(reply.text(item.id));
+  out.raw(folder->ending).raw("\"");
+}
+
 // One array of the list reply: its items in the order they were added.
 void write_list_array(ReplyWriter& out, const ListReply& reply, ListReply::Array array) {
   out.raw("[");
@@ -135,20 +165,10 @@ void write_list_array(ReplyWriter& out, const ListReply& reply, ListReply::Array
     if (item.array != array) continue;
     out.raw(first ? "{" : ",{");
     first = false;
-    if (array == ListReply::Array::browsers) {
-      out.raw("\"cdp\":");
-      out.string(kBrowserCdpUrl);
-      out.raw(",");
-    }
-    out.raw("\"id\":");
-    out.string(reply.text(item.id));
-    out.raw(",\"label\":");
-    out.string(reply.text(item.label));
-    if (ListReply::is_document(array)) {
-      out.raw(",\"path\":");
-      if (item.has_path) out.string(reply.path(item.path));
-      else out.raw("null");
-    }
+    // The URL is a constant that needs no escapes.
+    if (array == ListReply::Array::browsers) out.raw("\"cdp\":\"").raw(kBrowserCdpUrl).raw("\",");
+    out.raw(reply.text(item.fields));
+    if (ListReply::is_document(array)) write_path(out, reply, item);
     out.raw("}");
   }
   out.raw("]");
@@ -156,6 +176,7 @@ void write_list_array(ReplyWriter& out, const ListReply& reply, ListReply::Array
 
 void write_shape(ReplyWriter& out, const ListReply& reply) {
   using Array = ListReply::Array;
+  if (!reply.writable()) throw SerializeFailure{};
   out.raw("{\"browsers\":");
   write_list_array(out, reply, Array::browsers);
   out.raw(",\"connections\":");
@@ -166,10 +187,10 @@ void write_shape(ReplyWriter& out, const ListReply& reply) {
   write_list_array(out, reply, Array::htmls);
   out.raw(",\"notes\":");
   write_list_array(out, reply, Array::notes);
-  out.raw(",\"ok\":true,\"self\":{\"id\":");
-  out.string(reply.text(reply.self_id()));
-  out.raw(",\"label\":");
-  out.string(reply.text(reply.self_label()));
+  out.raw(",\"ok\":true,\"self\":{");
+  // Written fields are never empty: nothing there means `set_self` was not called.
+  if (reply.self_fields().size == 0) write_list_fields(out, "", "");
+  else out.raw(reply.text(reply.self_fields()));
   out.raw("}}");
 }
 
@@ -177,7 +198,9 @@ void write_shape(ReplyWriter& out, const ListReply& reply) {
 void write_with_ending(const BridgeReply& reply, std::string_view ending, std::string& out) {
   std::visit(
       [&](const auto& shape) {
-        ReplyWriter writer(out, expected_size(shape) + ending.size());
+        out.clear();  // the memory is kept
+        out.reserve(expected_size(shape) + ending.size());
+        ReplyWriter writer(out);
         try {
           write_shape(writer, shape);
         } catch (const SerializeFailure&) {
@@ -193,7 +216,6 @@ void write_with_ending(const BridgeReply& reply, std::string_view ending, std::s
 // and taking it back at the next would hand the pages to the system and fault them in each time.
 struct SpareListBuffers {
   std::string texts;
-  std::string paths;
   std::vector<ListReply::Item> items;
 };
 thread_local SpareListBuffers spare_list_buffers;
@@ -214,19 +236,17 @@ void give_spare(Buffer& from, Buffer& spare) {
 
 ListReply::ListReply() {
   take_spare(texts_, spare_list_buffers.texts);
-  take_spare(paths_, spare_list_buffers.paths);
   take_spare(items_, spare_list_buffers.items);
 }
 
 ListReply::~ListReply() {
   give_spare(texts_, spare_list_buffers.texts);
-  give_spare(paths_, spare_list_buffers.paths);
   give_spare(items_, spare_list_buffers.items);
 }
 
 void ListReply::reserve(std::size_t items) {
   items_.reserve(items);
-  texts_.reserve(texts_.size() + items * 40);  // an id and a label of typical length
+  texts_.reserve(texts_.size() + items * 56);  // the fields of an id and a label of typical length
 }
 
 ListReply::Span ListReply::keep(std::string_view text) {
@@ -235,14 +255,55 @@ ListReply::Span ListReply::keep(std::string_view text) {
   return span(start, texts_.size());
 }
 
-void ListReply::set_self(std::string_view id, std::string_view label) {
-  self_id_ = keep(id);
-  self_label_ = keep(label);
+ListReply::Span ListReply::keep_fields(std::string_view id, std::string_view label) {
+  const std::size_t start = texts_.size();
+  if (!append_list_fields(texts_, id, label)) mark_unwritable();
+  return span(start, texts_.size());
 }
 
-void ListReply::add(Array array, std::string_view id, std::string_view label) {
-  const Span id_span = keep(id);
-  items_.push_back(Item{array, false, id_span, keep(label), Span{}});
+void ListReply::set_self(std::string_view id, std::string_view label) { self_fields_ = keep_fields(id, label); }
+
+void ListReply::set_self_written(std::string_view fields) { self_fields_ = keep(fields); }
+
+void ListReply::add(Array array, std::string_view id, std::string_view label, bool in_folder) {
+  const Span fields = keep_fields(id, label);
+  const bool document = is_document(array);
+  items_.push_back(Item{array, document && in_folder, fields, document ? keep(id) : Span{}});
+}
+
+void ListReply::add_written(Array array, std::string_view fields, std::string_view id, bool in_folder) {
+  const Span fields_span = keep(fields);
+  const bool document = is_document(array);
+  items_.push_back(Item{array, document && in_folder, fields_span, document ? keep(id) : Span{}});
+}
+
+bool ListReply::needs_folder(Array array) const {
+  for (const Item& item : items_)
+    if (item.array == array && item.in_folder) return true;
+  return false;
+}
+
+void ListReply::set_folder(Array array, std::string_view folder, std::string_view ending) {
+  const std::size_t start = texts_.size();
+  ReplyWriter writer(texts_);
+  try {
+    writer.string_body(folder);
+  } catch (const SerializeFailure&) {
+    writer.cancel();
+    mark_unwritable();  // the path could not be written, so neither can the reply
+  }
+  folders_[static_cast<int>(array)] = Folder{span(start, texts_.size()), ending};
+}
+
+bool append_list_fields(std::string& out, std::string_view id, std::string_view label) {
+  ReplyWriter writer(out);
+  try {
+    write_list_fields(writer, id, label);
+    return true;
+  } catch (const SerializeFailure&) {
+    writer.cancel();
+    return false;
+  }
 }
 
 std::string write_reply(const BridgeReply& reply) {

@@ -22,25 +22,30 @@ struct ErrorReply {
   std::string error;
 };
 
-// Answer to list; every array is always written, empty or not. The items' texts share two
-// buffers, so a reply costs a few allocations however many neighbours it lists, and a thread
-// reuses the buffers of the list reply it finished last.
+// Answer to list; every array is always written, empty or not. The items' texts share one
+// buffer, kept as they will be written (id and label already escaped), so a reply costs a few
+// allocations however many neighbours it lists, and a thread reuses the buffers of the list
+// reply it finished last.
 class ListReply {
  public:
   // The reply's arrays, in the order they are written.
   enum class Array : std::uint8_t { browsers, connections, diagrams, htmls, notes };
 
-  // What the writer reads: one span per text, into `texts()` or, for paths, `paths()`.
+  // What the writer reads: one span per text, into `texts()`.
   struct Span {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
   };
   struct Item {
     Array array;
-    bool has_path;
-    Span id;
-    Span label;
-    Span path;
+    bool in_folder;  // a document whose id names its file
+    Span fields;     // `"id":...,"label":...`, escaped
+    Span id;         // as given, for documents only
+  };
+  // Where the documents of one array live: `folder` (escaped, with its separator), id, `ending`.
+  struct Folder {
+    Span folder;
+    std::string_view ending;
   };
 
   ListReply();
@@ -54,47 +59,51 @@ class ListReply {
   void reserve(std::size_t items);
   // The requester: its id and label (`self`).
   void set_self(std::string_view id, std::string_view label);
-  // One neighbour, at the end of its array. A note, diagram or HTML page has a null `path`
-  // until `fill_paths` gives it one; a browser's `cdp` is always `kBrowserCdpUrl`.
-  void add(Array array, std::string_view id, std::string_view label);
-
-  // Calls `append_path(array, id, out)` for each document in turn; where it answers true, what it
-  // appended to `out` is that document's `path`, else the path stays null.
-  template <class AppendPath>
-  void fill_paths(AppendPath&& append_path) {
-    for (Item& item : items_) {
-      if (!is_document(item.array)) continue;
-      const std::size_t start = paths_.size();
-      item.has_path = append_path(item.array, text(item.id), paths_);
-      if (item.has_path) item.path = span(start, paths_.size());
-      else paths_.resize(start);
-    }
-  }
+  // The same from its fields as `append_list_fields` wrote them.
+  void set_self_written(std::string_view fields);
+  // One neighbour, at the end of its array; a browser's `cdp` is always `kBrowserCdpUrl`. A
+  // note, diagram or HTML page has a null `path` unless its id names a file (`in_folder`) and
+  // `set_folder` has given its array a folder.
+  void add(Array array, std::string_view id, std::string_view label, bool in_folder = false);
+  // The same from its fields as `append_list_fields` wrote them.
+  void add_written(Array array, std::string_view fields, std::string_view id, bool in_folder);
+  // Whether a document of `array` would have a path once its array has a folder.
+  bool needs_folder(Array array) const;
+  // The folder of the documents of `array` that are in one: `folder` ends with its separator,
+  // and `ending` (a constant text) follows each id.
+  void set_folder(Array array, std::string_view folder, std::string_view ending);
+  // A text of the reply could not be written: the whole reply is `kSerializeFailureReply`.
+  void mark_unwritable() { writable_ = false; }
 
   static bool is_document(Array array) {
     return array == Array::diagrams || array == Array::htmls || array == Array::notes;
   }
 
   const std::vector<Item>& items() const { return items_; }
-  Span self_id() const { return self_id_; }
-  Span self_label() const { return self_label_; }
+  Span self_fields() const { return self_fields_; }
+  const std::optional<Folder>& folder(Array array) const { return folders_[static_cast<int>(array)]; }
   std::string_view text(Span span) const { return std::string_view(texts_).substr(span.offset, span.size); }
-  std::string_view path(Span span) const { return std::string_view(paths_).substr(span.offset, span.size); }
+  bool writable() const { return writable_; }
   // Bytes of text held, for sizing the reply line.
-  std::size_t text_bytes() const { return texts_.size() + paths_.size(); }
+  std::size_t text_bytes() const { return texts_.size(); }
 
  private:
   static Span span(std::size_t start, std::size_t end) {
     return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)};
   }
   Span keep(std::string_view text);
+  Span keep_fields(std::string_view id, std::string_view label);
 
   std::string texts_;
-  std::string paths_;
   std::vector<Item> items_;
-  Span self_id_;
-  Span self_label_;
+  std::optional<Folder> folders_[5];  // by array; only documents' are used
+  Span self_fields_;
+  bool writable_ = true;
 };
+
+// Appends one listed object's fields, `"id":ID,"label":LABEL`, as the reply writes them; false,
+// appending nothing, when either text is not valid UTF-8.
+bool append_list_fields(std::string& out, std::string_view id, std::string_view label);
 
 // Answer to send and reply: how many terminals the text was written to.
 struct SentReply {
