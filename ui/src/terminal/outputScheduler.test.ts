@@ -5,6 +5,7 @@ import {
   HELD_OUTPUT_LIMIT,
   HIDDEN_PAGE_FLUSH_MS,
   OutputScheduler,
+  WRITE_CHUNK_LIMIT,
   nextFrame,
   type TerminalOutlet,
 } from './outputScheduler';
@@ -48,6 +49,17 @@ describe('OutputScheduler', () => {
         h.frame();
       },
       written: ['a:ab\x1b[31mc\r\n'],
+    },
+    {
+      name: 'hands a large backlog as several writes of whole pieces, in order',
+      run: (h) => {
+        h.outlet('a').push('x'.repeat(WRITE_CHUNK_LIMIT - 10));
+        h.outlet('a').push('0123456789');
+        h.outlet('a').push('y'.repeat(WRITE_CHUNK_LIMIT + 5));
+        h.outlet('a').push('\x1b[0m');
+        h.frame();
+      },
+      written: [`a:x×${WRITE_CHUNK_LIMIT}`, `a:y×${WRITE_CHUNK_LIMIT + 5}`, 'a:\x1b[0m'],
     },
     {
       name: 'writes a quiet terminal at the next frame',
@@ -147,7 +159,7 @@ describe('OutputScheduler', () => {
         h.advance(BUSY_WRITE_INTERVAL_MS);
         h.frame();
       },
-      written: [`a:x×${HELD_OUTPUT_LIMIT + 1}`],
+      written: [`a:x×${HELD_OUTPUT_LIMIT}`, 'a:y'],
     },
     {
       name: 'drops what waits for a disposed terminal and writes nothing after',

@@ -20,6 +20,12 @@ export const BUSY_WRITE_INTERVAL_MS = 100;
  */
 export const FRAME_CHARACTER_BUDGET = 128 * 1024;
 
+/**
+ * Pieces are handed to the emulator joined into writes of about this many characters at most: xterm parses
+ * each write whole before it looks at the clock, so one huge write would hold the page for its whole length.
+ */
+export const WRITE_CHUNK_LIMIT = 32 * 1024;
+
 /** The next animation frame, or the backstop when the page is hidden and frames do not come. */
 export const nextFrame: FrameScheduler = (run) => {
   let pending = true;
@@ -48,6 +54,10 @@ export interface TerminalOutlet {
   setFocused(focused: boolean): void;
   /** Drops what waits; nothing is written after this. */
   dispose(): void;
+}
+
+function joined(pieces: string[], start: number, end: number): string {
+  return end - start === 1 ? pieces[start] : pieces.slice(start, end).join('');
 }
 
 class Outlet implements TerminalOutlet {
@@ -92,14 +102,24 @@ class Outlet implements TerminalOutlet {
     return this.length > 0 && (this.visible || this.length > HELD_OUTPUT_LIMIT);
   }
 
-  /** Hands everything that waits to the emulator, joined, in arrival order. */
+  /** Hands everything that waits to the emulator in arrival order, whole pieces joined up to the chunk limit. */
   flush(now: number): number {
     const pieces = this.pieces;
     const length = this.length;
     this.pieces = [];
     this.length = 0;
     this.writtenAt = now;
-    this.writeOut(pieces.length === 1 ? pieces[0] : pieces.join(''));
+    let start = 0;
+    let chunkLength = 0;
+    for (let at = 0; at < pieces.length; at += 1) {
+      if (at > start && chunkLength + pieces[at].length > WRITE_CHUNK_LIMIT) {
+        this.writeOut(joined(pieces, start, at));
+        start = at;
+        chunkLength = 0;
+      }
+      chunkLength += pieces[at].length;
+    }
+    this.writeOut(joined(pieces, start, pieces.length));
     return length;
   }
 }
