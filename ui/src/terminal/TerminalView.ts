@@ -3,7 +3,8 @@ import { Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
 import '@xterm/xterm/css/xterm.css';
 import { clipboard } from '../shell/shell';
-import { FrameWrites } from './frameWrites';
+import { skipEmptySelectionRedraws, xtermRenderService } from './emptySelectionRedraws';
+import { terminalOutput, type TerminalOutlet } from './outputScheduler';
 import { terminalKeyAction } from './terminalKeys';
 import type { SessionView } from './terminalBinding';
 
@@ -19,8 +20,8 @@ export interface TerminalViewHandlers {
 export class TerminalView implements SessionView {
   private readonly terminal: Terminal;
   private readonly fitAddon = new FitAddon();
-  // Output goes in once per frame, and only while the terminal can be seen (or too much has waited).
-  private readonly output: FrameWrites;
+  // Output goes in at once while focused, otherwise at the scheduler's pace and only while it can be seen.
+  private readonly output: TerminalOutlet;
   private readonly releases: Array<() => void> = [];
   private disposed = false;
 
@@ -37,9 +38,11 @@ export class TerminalView implements SessionView {
         selectionBackground: '#134e4a',
       },
     });
-    this.output = new FrameWrites((data) => this.terminal.write(data));
+    this.output = terminalOutput.open((data) => this.terminal.write(data));
     this.terminal.loadAddon(this.fitAddon);
     this.terminal.open(element);
+    const renderService = xtermRenderService(this.terminal);
+    if (renderService) skipEmptySelectionRedraws(renderService);
     this.fit();
     this.terminal.attachCustomKeyEventHandler((event) => this.handleKey(event));
 
@@ -51,6 +54,12 @@ export class TerminalView implements SessionView {
     element.addEventListener('paste', cancelPaste, true);
 
     const input = this.terminal.onData((data) => handlers.onInput(data));
+
+    // The terminal with the keyboard has its output written first, so a key's echo never queues.
+    const focusIn = () => this.output.setFocused(true);
+    const focusOut = (event: FocusEvent) => this.output.setFocused(element.contains(event.relatedTarget as Node | null));
+    element.addEventListener('focusin', focusIn);
+    element.addEventListener('focusout', focusOut);
 
     const observer = new ResizeObserver(() => {
       if (this.disposed) return;
@@ -67,6 +76,8 @@ export class TerminalView implements SessionView {
       () => observer.disconnect(),
       () => sight.disconnect(),
       () => element.removeEventListener('paste', cancelPaste, true),
+      () => element.removeEventListener('focusin', focusIn),
+      () => element.removeEventListener('focusout', focusOut),
       () => input.dispose(),
     );
   }
@@ -79,7 +90,7 @@ export class TerminalView implements SessionView {
     return this.terminal.cols;
   }
 
-  /** Queues output for the next frame, after everything written before it. */
+  /** Queues output, after everything written before it. */
   write(data: string): void {
     if (!this.disposed) this.output.push(data);
   }

@@ -1,0 +1,229 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  BUSY_WRITE_INTERVAL_MS,
+  FRAME_CHARACTER_BUDGET,
+  HELD_OUTPUT_LIMIT,
+  HIDDEN_PAGE_FLUSH_MS,
+  OutputScheduler,
+  WRITE_CHUNK_LIMIT,
+  nextFrame,
+  type TerminalOutlet,
+} from './outputScheduler';
+
+/** A scheduler over frames and a clock that move only when the test says so, and every write it made. */
+function harness(names: string[]) {
+  const waiting: Array<() => void> = [];
+  let time = 1000;
+  const scheduler = new OutputScheduler(
+    (run) => {
+      waiting.push(run);
+      return () => void waiting.splice(waiting.indexOf(run), 1);
+    },
+    () => time,
+  );
+  const written: string[] = [];
+  const outlets = new Map<string, TerminalOutlet>(names.map((name) => [name, scheduler.open((data) => written.push(`${name}:${shown(data)}`))]));
+  return {
+    written,
+    outlet: (name: string) => outlets.get(name)!,
+    frame: () => waiting.splice(0).forEach((run) => run()),
+    advance: (ms: number) => void (time += ms),
+    waitingFrames: () => waiting.length,
+  };
+}
+
+/** Long writes shown by their first letter and length, so a failure stays readable. */
+const shown = (data: string) => (data.length > 20 ? `${data[0]}×${data.length}` : data);
+
+type Harness = ReturnType<typeof harness>;
+const halfBudget = FRAME_CHARACTER_BUDGET / 2 + 1;
+
+describe('OutputScheduler', () => {
+  it.each<{ name: string; run: (h: Harness) => void; written: string[] }>([
+    {
+      name: 'joins what arrives between frames into one write, in arrival order',
+      run: (h) => {
+        h.outlet('a').push('ab');
+        h.outlet('a').push('\x1b[31m');
+        h.outlet('a').push('c\r\n');
+        h.frame();
+      },
+      written: ['a:ab\x1b[31mc\r\n'],
+    },
+    {
+      name: 'hands a large backlog as several writes of whole pieces, in order',
+      run: (h) => {
+        h.outlet('a').push('x'.repeat(WRITE_CHUNK_LIMIT - 10));
+        h.outlet('a').push('0123456789');
+        h.outlet('a').push('y'.repeat(WRITE_CHUNK_LIMIT + 5));
+        h.outlet('a').push('\x1b[0m');
+        h.frame();
+      },
+      written: [`a:x×${WRITE_CHUNK_LIMIT}`, `a:y×${WRITE_CHUNK_LIMIT + 5}`, 'a:\x1b[0m'],
+    },
+    {
+      name: 'writes a quiet terminal at the next frame',
+      run: (h) => {
+        h.outlet('a').push('1');
+        h.frame();
+        h.advance(BUSY_WRITE_INTERVAL_MS);
+        h.outlet('a').push('2');
+        h.frame();
+      },
+      written: ['a:1', 'a:2'],
+    },
+    {
+      name: 'holds a busy terminal until its interval has passed, then writes all that gathered',
+      run: (h) => {
+        h.outlet('a').push('1');
+        h.frame();
+        h.outlet('a').push('2');
+        h.advance(BUSY_WRITE_INTERVAL_MS - 1);
+        h.frame();
+        h.outlet('a').push('3');
+        h.advance(1);
+        h.frame();
+      },
+      written: ['a:1', 'a:23'],
+    },
+    {
+      name: 'writes the focused terminal at once, with what waited before it, ahead of the others',
+      run: (h) => {
+        h.outlet('a').push('a1');
+        h.outlet('b').push('b1');
+        h.outlet('b').setFocused(true);
+        h.outlet('b').push('b2');
+        h.frame();
+      },
+      written: ['b:b1', 'b:b2', 'a:a1'],
+    },
+    {
+      name: 'paces a terminal again once it loses focus',
+      run: (h) => {
+        h.outlet('a').setFocused(true);
+        h.outlet('a').push('1');
+        h.outlet('a').setFocused(false);
+        h.outlet('a').push('2');
+        h.frame();
+        h.advance(BUSY_WRITE_INTERVAL_MS);
+        h.frame();
+      },
+      written: ['a:1', 'a:2'],
+    },
+    {
+      name: 'carries what is over the frame budget to the next frame, longest unwritten first',
+      run: (h) => {
+        h.outlet('c').push('c0');
+        h.frame();
+        h.advance(BUSY_WRITE_INTERVAL_MS);
+        h.outlet('a').push('a'.repeat(halfBudget));
+        h.outlet('b').push('b'.repeat(halfBudget));
+        h.outlet('c').push('c1');
+        h.frame();
+        h.outlet('a').push('A');
+        h.frame();
+      },
+      written: ['c:c0', `a:a×${halfBudget}`, `b:b×${halfBudget}`, 'c:c1'],
+    },
+    {
+      name: 'writes one terminal a frame even when it alone is over the budget',
+      run: (h) => {
+        h.outlet('a').push('x'.repeat(FRAME_CHARACTER_BUDGET * 2));
+        h.outlet('b').push('y');
+        h.frame();
+        h.frame();
+      },
+      written: [`a:x×${FRAME_CHARACTER_BUDGET * 2}`, 'b:y'],
+    },
+    {
+      name: 'holds a terminal out of sight, focused or not, and writes it in order once seen',
+      run: (h) => {
+        h.outlet('a').push('1');
+        h.outlet('a').setVisible(false);
+        h.outlet('a').setFocused(true);
+        h.outlet('a').push('2');
+        h.frame();
+        h.outlet('a').setVisible(true);
+      },
+      written: ['a:12'],
+    },
+    {
+      name: 'writes held output anyway once it grows past the limit',
+      run: (h) => {
+        h.outlet('a').setVisible(false);
+        h.outlet('a').push('x'.repeat(HELD_OUTPUT_LIMIT));
+        h.frame();
+        h.outlet('a').push('y');
+        h.frame();
+        h.outlet('a').push('z');
+        h.advance(BUSY_WRITE_INTERVAL_MS);
+        h.frame();
+      },
+      written: [`a:x×${HELD_OUTPUT_LIMIT}`, 'a:y'],
+    },
+    {
+      name: 'drops what waits for a disposed terminal and writes nothing after',
+      run: (h) => {
+        h.outlet('a').push('late');
+        h.outlet('b').push('kept');
+        h.outlet('a').dispose();
+        h.outlet('a').push('later');
+        h.frame();
+      },
+      written: ['b:kept'],
+    },
+  ])('should $name', ({ run, written }) => {
+    const h = harness(['a', 'b', 'c']);
+    run(h);
+    expect(h.written).toEqual(written);
+  });
+
+  it('should keep asking for frames only while something waits to be written', () => {
+    const h = harness(['a']);
+    h.outlet('a').push('');
+    expect(h.waitingFrames()).toBe(0);
+    h.outlet('a').push('1');
+    h.frame();
+    h.outlet('a').push('2');
+    h.frame();
+    expect(h.waitingFrames()).toBe(1);
+    h.advance(BUSY_WRITE_INTERVAL_MS);
+    h.frame();
+    expect(h.waitingFrames()).toBe(0);
+    h.outlet('a').setVisible(false);
+    h.outlet('a').push('3');
+    expect(h.waitingFrames()).toBe(0);
+  });
+});
+
+describe('nextFrame', () => {
+  let frames: Array<() => void>;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    frames = [];
+    vi.stubGlobal('requestAnimationFrame', (run: () => void) => frames.push(run));
+    vi.stubGlobal('cancelAnimationFrame', (id: number) => void (frames[id - 1] = () => undefined));
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it('should run once at the frame and not again at the backstop', () => {
+    const run = vi.fn();
+    nextFrame(run);
+    frames.forEach((frame) => frame());
+    vi.advanceTimersByTime(HIDDEN_PAGE_FLUSH_MS);
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+
+  it('should run at the backstop when frames stop (a hidden page), and not again at a later frame', () => {
+    const run = vi.fn();
+    nextFrame(run);
+    vi.advanceTimersByTime(HIDDEN_PAGE_FLUSH_MS);
+    expect(run).toHaveBeenCalledTimes(1);
+    frames.forEach((frame) => frame());
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+});
