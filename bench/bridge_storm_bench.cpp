@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace nalvo::bench;
-using nalvo::testing::resident_kib;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStormClients = 64;
@@ -58,15 +57,8 @@ int main() {
   std::vector<double> calm;
   for (int i = 0; i < kCalmLists; ++i) calm.push_back(honest_list_ms(port, line));
 
-  const long before = resident_kib();
+  nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(2));
   std::atomic<bool> storming{true};
-  std::atomic<long> peak{before};
-  std::thread sampler([&] {
-    while (storming) {
-      peak = std::max(peak.load(), resident_kib());
-      std::this_thread::sleep_for(2ms);
-    }
-  });
   std::vector<double> stormy;
   int unanswered = 0;
   std::thread honest([&] {
@@ -97,11 +89,11 @@ int main() {
   const double storm_seconds = std::chrono::duration<double>(Clock::now() - storm_start).count();
   storming = false;
   honest.join();
-  sampler.join();
+  const long growth_kib = peak.stop();
 
   std::printf("storm: %d clients x %zu bytes without a line feed, %.1f s\n", kStormClients, kStormLine, storm_seconds);
   std::printf("refused as too large: %d of %d\n", refused.load(), kStormClients);
-  std::printf("server resident memory growth, peak: %.1f MiB (budget 64 MiB)\n", (peak - before) / 1024.0);
+  std::printf("server resident memory growth, peak: %.1f MiB (budget 64 MiB)\n", growth_kib / 1024.0);
   std::printf("honest list during the storm: %zu answered, %d unanswered, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
               stormy.size(), unanswered, quantile(stormy, 0.5), quantile(stormy, 0.99), quantile(stormy, 1.0));
   std::printf("honest list with no storm:    p50 %.3f ms, p99 %.3f ms\n", quantile(calm, 0.5), quantile(calm, 0.99));

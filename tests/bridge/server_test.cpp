@@ -197,16 +197,8 @@ TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
 TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
   sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
   start();
-  using nalvo::testing::resident_kib;
-  const long before = resident_kib();
+  nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(5));
   std::atomic<bool> storming{true};
-  std::atomic<long> peak{before};
-  std::thread sampler([&] {
-    while (storming) {
-      peak = std::max(peak.load(), resident_kib());
-      std::this_thread::sleep_for(5ms);
-    }
-  });
 
   // 64 clients each send 16 MiB - 1 bytes without a line feed, then wait for an answer.
   constexpr int kClients = 64;
@@ -241,14 +233,14 @@ TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
   ::testing::internal::GetCapturedStderr();
   storming = false;
   honest.join();
-  sampler.join();
+  [[maybe_unused]] const long growth_kib = peak.stop();
 
   EXPECT_GT(refused, 0);
   EXPECT_EQ(refused + still_waiting, kClients);
   EXPECT_GT(answered, 0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The 64 MiB budget, plus a line's doubling and the test's own threads; without it, 1 GiB.
-  EXPECT_LT(peak - before, 112 * 1024) << "peak grew by " << (peak - before) / 1024 << " MiB";
+  EXPECT_LT(growth_kib, 112 * 1024) << "peak grew by " << growth_kib / 1024 << " MiB";
 #endif
 }
 

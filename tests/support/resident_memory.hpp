@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace nalvo::testing {
 
@@ -16,5 +20,32 @@ inline long resident_kib() {
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// Samples resident memory on its own thread from construction until stop(), keeping the highest.
+class ResidentPeak {
+ public:
+  explicit ResidentPeak(std::chrono::milliseconds every) : start_(resident_kib()), peak_(start_) {
+    sampler_ = std::thread([this, every] {
+      while (sampling_) {
+        peak_ = std::max(peak_.load(), resident_kib());
+        std::this_thread::sleep_for(every);
+      }
+    });
+  }
+  ~ResidentPeak() { stop(); }
+
+  // How far above its start resident memory went, in KiB.
+  long stop() {
+    sampling_ = false;
+    if (sampler_.joinable()) sampler_.join();
+    return peak_ - start_;
+  }
+
+ private:
+  const long start_;
+  std::atomic<long> peak_;
+  std::atomic<bool> sampling_{true};
+  std::thread sampler_;
+};
 
 }  // namespace nalvo::testing
