@@ -1,4 +1,4 @@
 // The desktop program nalvo.
-#include "run.hpp"
+#include "shell/run.hpp"
 
 int main(int argc, char** argv) { return nalvo::app::start_runtime(argc, argv); }

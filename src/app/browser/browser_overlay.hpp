@@ -1,0 +1,68 @@
+// The browser overlay "nalvo-browser": Debian's chromium as a child process, its window embedded in
+// a Qt window that is hidden rather than closed, and started again after the browser has exited.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "browser/browser_window.hpp"
+#include "common/result.hpp"
+
+class QNetworkAccessManager;
+
+namespace nalvo::app {
+
+class BrowserProcess;
+class BrowserSession;
+class Shell;
+
+class BrowserOverlay : public QObject {
+ public:
+  explicit BrowserOverlay(Shell& shell);
+  // Ends the browser before its window goes.
+  ~BrowserOverlay() override;
+
+  // GUI thread: shows `url` (already parsed) in the window, starting the browser first when it is not
+  // running; `done` gets the answer once the window is there or the start failed.
+  void open(const std::string& url, const std::string& normalized, std::function<void(Status)> done);
+  // GUI thread: hides the window when it exists; after any open still waiting for the browser.
+  void close();
+
+ private:
+  enum class Stage { stopped, starting, running };
+  struct Request {
+    bool close = false;
+    std::string url;
+    std::string normalized;
+    std::function<void(Status)> done;
+  };
+
+  void start_browser();
+  void on_first_page(Result<std::string> page);
+  void look_for_window();
+  void serve_waiting();
+  void serve(Request& request);
+  void hide_window();
+  void abandon_start(const std::string& reason);
+  void on_browser_exit(const std::string& how);
+  void release_browser();
+  // Whether the start numbered `this_start` is still going on: callbacks of an abandoned one do nothing.
+  bool still_starting(int this_start) const;
+
+  Shell& shell_;
+  Stage stage_ = Stage::stopped;
+  int start_count_ = 0;
+  std::deque<Request> waiting_;
+  BrowserProcess* process_ = nullptr;
+  std::unique_ptr<BrowserSession> session_;
+  std::uint32_t browser_window_ = 0;
+  QPointer<BrowserWindow> window_;
+  QNetworkAccessManager* network_;
+};
+
+}  // namespace nalvo::app
