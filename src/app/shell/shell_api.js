@@ -115,6 +115,8 @@
   var api = {
     invoke: call,
     listen: listen,
+    // Characters of a terminal's output the page took in; carried by the link, answered by nothing.
+    acknowledgeOutput: function () {},
     clipboard: Object.freeze({
       readText: function () {
         return call('plugin:clipboard|read_text', {});

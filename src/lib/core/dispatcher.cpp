@@ -1,6 +1,8 @@
 // Runs one command entry and answers its call exactly once.
 #include "core/dispatcher.hpp"
 
+#include "pty/output_credit.hpp"
+
 namespace nalvo {
 namespace {
 
@@ -23,6 +25,14 @@ bool dispatch_command(CommandCall call, AppHandle& app, const StateRegistry& sta
     run_entry(*entry, call, app, states);
   }
   return true;
+}
+
+void acknowledge_output(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count) {
+  if (auto table = states.get<pty::PtyState>()) pty::acknowledge_pty_output(*table, terminal_id, count);
+}
+
+void reset_output_credit(const StateRegistry& states) {
+  if (auto table = states.get<pty::PtyState>()) pty::reset_pty_output_credit(*table);
 }
 
 }  // namespace nalvo

@@ -1,6 +1,8 @@
 // The single handler of the page's named commands.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/command.hpp"
@@ -13,5 +15,10 @@ const CommandEntry* find_command(std::string_view name);
 // Answers the call (now, or from the asynchronous pool) and says yes when the name is known;
 // says no and leaves the call unanswered when it is not, so the shell rejects it itself.
 bool dispatch_command(CommandCall call, AppHandle& app, const StateRegistry& states);
+
+// The page link's own messages, not commands of the table: the page took in `count` characters of a
+// terminal's output; a page connection came or went. Both return at once, on any thread.
+void acknowledge_output(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count);
+void reset_output_credit(const StateRegistry& states);
 
 }  // namespace nalvo

@@ -11,6 +11,8 @@ export type Unlisten = () => void;
 export interface NalvoShellApi {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (e: ShellEvent) => void): Promise<Unlisten>;
+  /** Tells the shell the page took in `count` more characters of terminal `id`'s output; no answer. */
+  acknowledgeOutput(id: string, count: number): void;
   clipboard: {
     readText(): Promise<string>;
     writeText(text: string): Promise<void>;
@@ -75,6 +77,12 @@ export function listen<T = unknown>(event: string, handler: (e: ShellEvent<T>) =
   } catch (error) {
     return Promise.reject(error);
   }
+}
+
+/** Acknowledges terminal output the page has taken in (parsed, or dropped undrawn); paces the terminal's program. */
+export function acknowledgeOutput(id: string, count: number): void {
+  const api = typeof window === 'undefined' ? undefined : window.__NALVO_SHELL__;
+  api?.acknowledgeOutput(id, count);
 }
 
 export const clipboard = {

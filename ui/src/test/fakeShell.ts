@@ -29,6 +29,8 @@ export interface FakeShell {
   updateFailure: unknown;
   updateChecks: number;
   relaunches: number;
+  /** Characters of terminal output acknowledged so far, by terminal id. */
+  acknowledged: Map<string, number>;
 }
 
 const text = (args: Record<string, unknown>, key: string): string => {
@@ -116,6 +118,7 @@ export function createFakeShell(initialFiles: Record<string, string> = {}): Fake
     updateFailure: undefined,
     updateChecks: 0,
     relaunches: 0,
+    acknowledged: new Map(),
     callsOf: (name) => calls.filter((call) => call.name === name),
     override: (name, handler) => void overrides.set(name, handler),
     emit: (event, payload) => {
@@ -135,6 +138,7 @@ export function createFakeShell(initialFiles: Record<string, string> = {}): Fake
         listeners.set(event, set);
         return () => void set.delete(handler);
       },
+      acknowledgeOutput: (id, count) => void fake.acknowledged.set(id, (fake.acknowledged.get(id) ?? 0) + count),
       clipboard: {
         readText: async () => fake.clipboardText,
         writeText: async (value) => void (fake.clipboardText = value),
