@@ -89,55 +89,46 @@ struct Case {
 };
 
 TEST(KeptCopies, UnreadableTextIsKeptOnceAndNeverStopsASave) {
+  using FileChange = std::function<void(const fs::path&)>;
   const auto nothing = [](const fs::path&) {};
-  const auto unreadable = [](const std::string& text) {
-    return [text](const fs::path& file) {
-      write_file(file, text);
+  const auto made_unreadable = [](FileChange change) {
+    return [change](const fs::path& file) {
+      change(file);
       set_mode(file, fs::perms::none);
     };
   };
+  const FileChange unreadable_text = made_unreadable([](const fs::path& file) { write_file(file, "antigo"); });
+  // The store saves "um", `meanwhile` happens to the file, then the store saves "dois".
+  const auto twice = [](FileChange meanwhile) {
+    return [meanwhile](const fs::path& file) {
+      std::string reported = save(file, "um");
+      meanwhile(file);
+      return reported + save(file, "dois");
+    };
+  };
+  const auto once = [](const fs::path& file) { return save(file, "dois"); };
   const std::vector<Case> cases = {
-      {"another's text with mode 000, saved twice", unreadable("antigo"), {true, false},
-       [](const fs::path& file) {
-         std::string reported = save(file, "um");
-         return reported + save(file, "dois");
-       },
-       "ok\nok\n", {"0000 antigo"},
-       "0400"},
-      {"the store's own text made unreadable", nothing, {true, false},
-       [](const fs::path& file) {
-         std::string reported = save(file, "um");
-         set_mode(file, fs::perms::none);
-         return reported + save(file, "dois");
-       },
-       "ok\nok\n", {}, "0400"},
+      {"another's text with mode 000, saved twice", unreadable_text, {true, false}, twice(nothing), "ok\nok\n",
+       {"0000 antigo"}, "0400"},
+      {"the store's own text made unreadable", nothing, {true, false}, twice(made_unreadable(nothing)), "ok\nok\n",
+       {}, "0400"},
       {"the store's text replaced by another writer, then made unreadable", nothing, {true, false},
-       [](const fs::path& file) {
-         std::string reported = save(file, "um");
-         replace_by_another_writer(file, "de outro");
-         set_mode(file, fs::perms::none);
-         return reported + save(file, "dois");
-       },
+       twice(made_unreadable([](const fs::path& file) { replace_by_another_writer(file, "de outro"); })),
        "ok\nok\n", {"0000 de outro"}, "0400"},
       {"the store's text edited in place, then made unreadable", nothing, {true, false},
-       [](const fs::path& file) {
-         std::string reported = save(file, "um");
-         edit_in_place(file, "editado");
-         set_mode(file, fs::perms::none);
-         return reported + save(file, "dois");
-       },
-       "ok\nok\n", {"0000 editado"}, "0400"},
+       twice(made_unreadable([](const fs::path& file) { edit_in_place(file, "editado"); })), "ok\nok\n",
+       {"0000 editado"}, "0400"},
       {"text that is not UTF-8 where no hard link can be made",
        [](const fs::path& file) {
          write_file(file, "caf\xE9");
          set_mode(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
        },
-       {false, true}, [](const fs::path& file) { return save(file, "dois"); }, "ok\n", {"0640 caf\xE9"}, "0640"},
+       {false, true}, once, "ok\n", {"0640 caf\xE9"}, "0640"},
       {"a link to a device where no hard link can be made",
-       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, {false, true},
-       [](const fs::path& file) { return save(file, "dois"); }, "ok\n", {"-> /dev/zero"}, std::nullopt},
-      {"unreadable text where no hard link can be made either", unreadable("antigo"), {true, true},
-       [](const fs::path& file) { return save(file, "dois"); }, "ok\n", {}, "0400"},
+       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, {false, true}, once, "ok\n",
+       {"-> /dev/zero"}, std::nullopt},
+      {"unreadable text where no hard link can be made either", unreadable_text, {true, true}, once, "ok\n", {},
+       "0400"},
   };
   for (const Case& c : cases) {
     TempHome home;
