@@ -51,8 +51,10 @@ int copy_by_content(const fs::path& target, const struct stat& info, const fs::p
 }  // namespace
 
 std::optional<fs::path> keep_unreadable_copy(const fs::path& target) {
-  struct stat info {};
-  if (::lstat(target.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  // What reads as missing (a link to nothing too) held no text; a folder is left alone.
+  struct stat followed {}, info {};
+  if (::stat(target.c_str(), &followed) != 0 || S_ISDIR(followed.st_mode)) return std::nullopt;
+  if (::lstat(target.c_str(), &info) != 0) return std::nullopt;
   if (read_text_file(target) || is_own_write(target, info)) return std::nullopt;
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
