@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
@@ -27,7 +28,17 @@ constexpr int connect_timeout_ms = 1000;
 // from its event loop, which a starting program reaches within a few seconds.
 constexpr int claim_timeout_ms = 20000;
 constexpr int retry_pause_ms = 20;
+// What the running instance takes from one later launch, which writes its one line at once:
+// beyond these the client is dropped, so no process of the user can fill its memory or keep
+// connections open.
+constexpr qint64 hand_over_max_bytes = 1 << 20;
+constexpr int hand_over_max_ms = 3000;
 constexpr char acknowledgement[] = "ok\n";
+
+void drop(QLocalSocket* socket) {
+  socket->abort();
+  socket->deleteLater();
+}
 
 int lock_without_waiting(int descriptor) {
   int result;
@@ -43,6 +54,8 @@ SingleInstance::SingleInstance(const QString& identifier, SecondLaunch on_second
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      socket->setReadBufferSize(hand_over_max_bytes);
+      QTimer::singleShot(hand_over_max_ms, socket, [socket] { drop(socket); });
       connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read_hand_over(socket); });
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -109,7 +122,10 @@ bool SingleInstance::hand_over_to_running() {
 
 // One line per second launch; anything after it is ignored.
 void SingleInstance::read_hand_over(QLocalSocket* socket) {
-  if (!socket->canReadLine()) return;
+  if (!socket->canReadLine()) {
+    if (socket->bytesAvailable() >= hand_over_max_bytes) drop(socket);
+    return;
+  }
   QJsonObject message = QJsonDocument::fromJson(socket->readLine()).object();
   socket->write(acknowledgement);
   socket->flush();  // before the callback, which may be what ends this program

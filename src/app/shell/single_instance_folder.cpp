@@ -1,4 +1,5 @@
-// Another user who could write this folder could take the socket's name and swallow launches.
+// Another user who could write this folder could take the socket's name and swallow launches;
+// one who made its name first must not keep the program from starting.
 #include "shell/single_instance_folder.hpp"
 
 #include <sys/stat.h>
@@ -9,9 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/log.hpp"
+#include "store/data_paths.hpp"
+
 namespace nalvo::app {
 
 namespace {
+
+constexpr char fallback_name[] = "instance";
 
 std::string octal_mode(mode_t mode) {
   char text[8];
@@ -19,7 +25,7 @@ std::string octal_mode(mode_t mode) {
   return text;
 }
 
-// `follow_links` is off for the folder we make ourselves: a link there was put by someone else.
+// `follow_links` is off for the folders we make ourselves: a link there was put by someone else.
 Status check_private(const std::string& folder, bool follow_links) {
   struct stat info {};
   if ((follow_links ? stat(folder.c_str(), &info) : lstat(folder.c_str(), &info)) != 0)
@@ -29,6 +35,28 @@ Status check_private(const std::string& folder, bool follow_links) {
   if ((info.st_mode & 077) != 0)
     return fail(folder + " is open to other users (mode " + octal_mode(info.st_mode) + ")");
   return {};
+}
+
+// Makes `folder` for this user alone, unless something is there already.
+Status make_private_folder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder + ": " + std::strerror(errno));
+  return {};
+}
+
+bool belongs_to_another_user(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && info.st_uid != geteuid();
+}
+
+// The fallback for a temporary folder name that another user took first.
+Result<std::string> home_folder_instead_of(const std::string& taken) {
+  Result<std::filesystem::path> root = store::data_root();
+  if (!root) return fail(taken + " belongs to another user, and " + root.error());
+  const std::string folder = (*root / fallback_name).string();
+  if (Status made = make_private_folder(folder); !made) return std::move(made).take_error();
+  if (Status usable = check_private(folder, false); !usable) return std::move(usable).take_error();
+  log_error("[shell] " + taken + " pertence a outro usuário; instância única em " + folder + "\n");
+  return folder;
 }
 
 }  // namespace
@@ -42,7 +70,8 @@ Result<std::string> single_instance_folder() {
   const char* temporary = std::getenv("TMPDIR");
   std::string folder =
       std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/nalvo-" + std::to_string(geteuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder + ": " + std::strerror(errno));
+  if (Status made = make_private_folder(folder); !made) return std::move(made).take_error();
+  if (belongs_to_another_user(folder)) return home_folder_instead_of(folder);
   if (Status usable = check_private(folder, false); !usable) return std::move(usable).take_error();
   return folder;
 }

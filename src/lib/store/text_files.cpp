@@ -6,23 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 
+#include "store/errno_text.hpp"
+#include "store/kept_copies.hpp"
+#include "store/new_files.hpp"
+#include "store/own_writes.hpp"
 #include "store/temporary_files.hpp"
 
 namespace nalvo::store {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr int copy_name_attempts = 1000;
-
-std::string errno_text(int number) { return std::error_code(number, std::generic_category()).message(); }
-
-// The errno of a call that just failed, never 0 (some stdio paths fail without setting it).
-int last_error() { return errno != 0 ? errno : EIO; }
 
 // Why a file of this type is not read: only regular files end and never block.
 std::string not_regular_text(mode_t mode) {
@@ -50,63 +46,38 @@ Result<std::string> read_opened(int fd) {
   return read_to_end(fd);
 }
 
-// Writes all of `content` to a new file at `path`, flushed to the disk before it is closed.
-Status write_new_file(const fs::path& path, std::string_view content) {
-  std::FILE* file = std::fopen(path.c_str(), "wbx");
-  if (!file) return fail(errno_text(errno));
-  int error = 0;
-  errno = 0;
-  if (!content.empty() && std::fwrite(content.data(), 1, content.size(), file) != content.size()) error = last_error();
-  if (!error && std::fflush(file) != 0) error = last_error();
-  if (!error && ::fsync(::fileno(file)) != 0) error = last_error();
-  if (std::fclose(file) != 0 && !error) error = last_error();
-  if (error) return fail(errno_text(error));
-  return {};
+// The permissions of the file that replaces `target`: those of the file it replaces, so a
+// user's mode survives a save, else those it was made with; readable by its owner either way,
+// or every later save would find the store's own text unreadable and keep it aside again.
+mode_t replacement_mode(const fs::path& target, const struct stat& made) {
+  struct stat replaced {};
+  const bool regular = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  return ((regular ? replaced.st_mode : made.st_mode) & 07777) | S_IRUSR;
 }
 
-// Gives the replacement the permissions of the file it replaces, so a user's mode survives a save.
-void keep_permissions(const fs::path& target, const fs::path& replacement) {
-  std::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  if (error || !fs::is_regular_file(status)) return;
-  fs::permissions(replacement, status.permissions(), fs::perm_options::replace, error);
-}
-
-// Links what is at `target` to "<target>.invalid-<ms>" when it cannot be read as text (the page
-// saw it as empty or unreadable); answers the copy, or null when the target reads fine or is
-// missing. A folder is left alone: the rename over it fails on its own.
-Result<std::optional<fs::path>> keep_unreadable_copy(const fs::path& target) {
-  std::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  if (error || !fs::exists(status) || fs::is_directory(status) || read_text_file(target))
-    return std::optional<fs::path>();
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  int link_error = EEXIST;
-  for (int attempt = 0; attempt < copy_name_attempts && link_error == EEXIST; ++attempt) {
-    fs::path copy = target;
-    copy += ".invalid-" + std::to_string(now.count() + attempt);
-    // A hard link keeps the very bytes (even of a file nobody may read) until the rename below.
-    if (::link(target.c_str(), copy.c_str()) == 0) return std::optional<fs::path>(copy);
-    link_error = errno;
-  }
-  return fail("cannot keep a copy of the unreadable file: " + errno_text(link_error));
+// Fills the new file `fd` with `content`, gives it its permissions and flushes it to the disk;
+// answers its metadata once filled.
+Result<struct stat> fill_replacement(int fd, const fs::path& target, std::string_view content) {
+  struct stat made {};
+  if (int error = write_all(fd, content)) return fail(errno_text(error));
+  if (::fstat(fd, &made) != 0) return fail(errno_text(errno));
+  if (::fchmod(fd, replacement_mode(target, made)) != 0) return fail(errno_text(errno));
+  if (::fsync(fd) != 0 || ::fstat(fd, &made) != 0) return fail(errno_text(errno));
+  return made;
 }
 
 // Writes `content` to `temporary` and renames it over `path`; the temporary file never stays.
 Status replace_through(const fs::path& temporary, const fs::path& path, std::string_view content) {
-  if (auto written = write_new_file(temporary, content); !written) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return written;
+  const int fd = create_new_file(temporary);
+  if (fd < 0) return fail(errno_text(errno));
+  Result<struct stat> filled = fill_replacement(fd, path, content);
+  if (::close(fd) != 0 && filled) filled = fail(errno_text(errno));
+  if (filled && std::rename(temporary.c_str(), path.c_str()) != 0) filled = fail(errno_text(errno));
+  if (!filled) {
+    ::unlink(temporary.c_str());
+    return std::move(filled).take_error();
   }
-  keep_permissions(path, temporary);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return fail(errno_text(error));
-  }
+  remember_own_write(path, *filled);
   return {};
 }
 
@@ -133,13 +104,12 @@ Result<std::string> read_text_file(const fs::path& path) {
 
 Status write_text_file(const fs::path& path, std::string_view content) {
   remove_abandoned_temporaries(path.parent_path());
-  auto kept = keep_unreadable_copy(path);
-  if (!kept) return std::move(kept).take_error();
+  const std::optional<fs::path> kept = keep_unreadable_copy(path);
   Status replaced = replace_through(temporary_sibling(path), path, content);
-  if (!replaced && *kept) {
+  if (!replaced && kept) {
     // The original is still in place; the copy is not needed.
     std::error_code ignored;
-    fs::remove(**kept, ignored);
+    fs::remove(*kept, ignored);
   }
   return replaced;
 }

@@ -18,9 +18,10 @@ bool path_exists(const std::filesystem::path& path);
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Replaces the file whole: writes a hidden temporary file beside it, then renames it over the
-// target, so a crash never leaves a truncated file. Temporary files that ended writers left in
-// that folder go first. Something at the target that cannot be read as text is kept beside it as
-// "<name>.invalid-<ms>" before it is replaced, and the write fails when that copy cannot be made.
+// target, so a crash never leaves a truncated file; the new file is readable by its owner and
+// otherwise keeps the old one's permissions. Temporary files that ended writers left in that
+// folder go first. Something at the target that cannot be read as text, and that the store did
+// not write itself, is kept beside it as "<name>.invalid-<ms>" where a copy can be made at all.
 // The error is the system's text alone.
 Status write_text_file(const std::filesystem::path& path, std::string_view content);
 
