@@ -1,9 +1,8 @@
-// The pseudo-terminal layer over openpty, fork and execve.
+// The pseudo-terminal layer over posix_openpt, fork and execve.
 #include "platform/pty_pair.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -13,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -284,13 +284,32 @@ Result<std::unique_ptr<PtyChild>> PtyPair::spawn(const PtyCommand& command) {
   return fail(system_text(failure.error));
 }
 
+namespace {
+
+// The terminal's child side, opened close-on-exec from the master.
+int open_child_side(int master_fd) {
+  int fd = ::ioctl(master_fd, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 || (errno != EINVAL && errno != ENOTTY)) return fd;
+  char name[128];
+  if (::ptsname_r(master_fd, name, sizeof name) != 0) return -1;
+  return ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<PtyPair>> open_pty_pair(PtySize size) {
-  int master_fd = -1;
+  // Both ends are close-on-exec from the start: a program another thread starts meanwhile (a terminal
+  // launching, a URL handed to the system) must never inherit them, or this terminal never hangs up.
+  int master_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_fd < 0) return fail(system_text(errno));
   int child_fd = -1;
+  if (::grantpt(master_fd) < 0 || ::unlockpt(master_fd) < 0 || (child_fd = open_child_side(master_fd)) < 0) {
+    int error = errno;
+    ::close(master_fd);
+    return fail(system_text(error));
+  }
   winsize window{size.rows, size.cols, size.pixel_width, size.pixel_height};
-  if (::openpty(&master_fd, &child_fd, nullptr, nullptr, &window) < 0) return fail(system_text(errno));
-  ::fcntl(master_fd, F_SETFD, FD_CLOEXEC);
-  ::fcntl(child_fd, F_SETFD, FD_CLOEXEC);
+  ::ioctl(child_fd, TIOCSWINSZ, &window);
   // Non-blocking, so a write can give up on a child that never reads and a read can notice hang-up.
   ::fcntl(master_fd, F_SETFL, ::fcntl(master_fd, F_GETFL) | O_NONBLOCK);
   auto hangup = std::make_shared<HangupSignal>();
