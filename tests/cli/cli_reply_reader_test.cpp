@@ -13,7 +13,7 @@ namespace nalvo::testing {
 namespace {
 
 TEST(CliReplyReader, ReadTimeGrowsInProportionToTheEntries) {
-  constexpr int kFewer = 10'000, kMore = 40'000, kRuns = 5;
+  constexpr int kFewer = 10'000, kMore = 40'000, kRuns = 7;
   const std::string fewer = list_reply_text(kFewer), more = list_reply_text(kMore);
   // The fastest of several paired runs: the machine is shared, and noise only ever adds time.
   double fewer_seconds = std::numeric_limits<double>::infinity(), more_seconds = fewer_seconds;
