@@ -22,15 +22,24 @@ double millis_of(const std::function<void()>& once) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// About as many entries as make a reply of `bytes`; entries lengthen as their numbers grow.
+int entries_for(std::size_t bytes) {
+  int entries = 1000;
+  for (int pass = 0; pass < 3; ++pass) {
+    const double per_entry = static_cast<double>(nalvo::testing::list_reply_text(entries).size()) / entries;
+    entries = static_cast<int>(static_cast<double>(bytes) / per_entry);
+  }
+  return entries;
+}
+
 }  // namespace
 
 int main() {
-  const double bytes_per_entry = static_cast<double>(nalvo::testing::list_reply_text(1000).size()) / 1000;
   std::printf("list reply read by the companion against a plain parse of the same text\n");
   std::printf("(%d paired runs; median (min..max))\n", kRuns);
   std::printf("%4s %9s %8s  %-28s %-28s %s\n", "MiB", "bytes", "entries", "companion ms", "plain parse ms", "ratio");
   for (int mebibytes : {4, 8, 16}) {
-    const int entries = static_cast<int>((mebibytes << 20) / bytes_per_entry);
+    const int entries = entries_for(std::size_t(mebibytes) << 20);
     const std::string text = nalvo::testing::list_reply_text(entries);
     PairedResult result = paired_runs(
         kRuns,
@@ -46,12 +55,7 @@ int main() {
           });
         });
     std::printf("%4d %9zu %8d  ", mebibytes, text.size(), entries);
-    print_spread("", result.subject);
-    std::printf("  ");
-    print_spread("", result.baseline);
-    std::printf("  ");
-    print_spread("x", result.ratio);
-    std::printf("\n");
+    print_paired_row(result);
   }
   return 0;
 }
