@@ -223,12 +223,7 @@ int main(int argc, char** argv) {
           kRuns, [&] { return median_micros(kExchangesPerRun, [&] { exchange(port, list_line); }); },
           [&] { return median_micros(kExchangesPerRun, [&] { exchange(baseline.port(), list_line); }); });
       std::printf("%-9s %6d %8zu  ", kind.name, count, reply_size);
-      print_spread("", result.subject);
-      std::printf("  ");
-      print_spread("", result.baseline);
-      std::printf("  ");
-      print_spread("x", result.ratio);
-      std::printf("\n");
+      print_paired_row(result);
     }
   }
 

@@ -64,4 +64,14 @@ inline void print_spread(const char* unit, const Spread& spread) {
   std::printf("%.3f%s (%.3f..%.3f)", spread.median, unit, spread.low, spread.high);
 }
 
+// The rest of a table row: the subject, its baseline and their ratio, then the line's end.
+inline void print_paired_row(const PairedResult& result) {
+  print_spread("", result.subject);
+  std::printf("  ");
+  print_spread("", result.baseline);
+  std::printf("  ");
+  print_spread("x", result.ratio);
+  std::printf("\n");
+}
+
 }  // namespace nalvo::bench

@@ -36,7 +36,7 @@ pids=()
 for target in "${targets[@]}"; do
   findings="$build_dir/findings/$target"
   rm -rf "$findings" && mkdir -p "$findings"
-  "$build_dir/bin/$target" "$corpus/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  "$build_dir/bin/$target" "$corpus/$target" -max_total_time="$seconds" -max_len=1048576 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >"$build_dir/$target.log" 2>&1 &
   pids+=($!)
 done

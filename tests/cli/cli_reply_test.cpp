@@ -192,6 +192,22 @@ TEST(CliReply, DeepNestingIsAnUnreadableReplyNeverACrash) {
   EXPECT_EQ(bare.run.err, "nalvo: resposta inválida\n");
 }
 
+TEST(CliReply, OnlyBracketsOutsideStringsCountAsNesting) {
+  const std::string brackets(200, '[');
+  const std::pair<std::string, bool> cases[] = {
+      // An escaped quote does not end the string.
+      {R"({"ok":true,"sent":1,"x":")" + brackets + R"(\")" + brackets + R"("})", true},
+      // An escaped backslash does not escape the closing quote.
+      {R"({"ok":true,"sent":1,"x":"\\","y":)" + std::string(127, '[') + std::string(127, ']') + "}", false},
+  };
+  for (const auto& [reply, readable] : cases) {
+    SCOPED_TRACE(reply.substr(0, 40));
+    Exchanged exchanged = exchange_with_cli({"reply", "r"}, reply + "\n");
+    EXPECT_EQ(exchanged.run.exit_code, readable ? 0 : 1);
+    EXPECT_EQ(exchanged.run.err, readable ? "" : "nalvo: resposta inválida\n");
+  }
+}
+
 TEST(CliExchange, RefusedConnectionIsReported) {
   FakeBridge closed(/*listening=*/false);
   CliRun run = run_cli({"list"}, terminal_environment(closed.port()));

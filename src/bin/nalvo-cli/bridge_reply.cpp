@@ -9,6 +9,32 @@ using nlohmann::json;
 // Like the bridge's request decoder: the bracket that opens level 128 (the reply is level 1) is refused.
 constexpr int kRefusedLevel = 128;
 
+// True when a bracket outside strings opens the refused level. The parser stops at the first
+// fault, and up to it this count is the parser's own depth, so whatever it would build stays
+// shallower. Counting first keeps the parse linear: nlohmann's parser with a callback rescans the
+// enclosing array after every value it closes.
+bool opens_refused_level(std::string_view text) {
+  int level = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++level >= kRefusedLevel) return true;
+    } else if (c == ']' || c == '}') {
+      --level;
+    }
+  }
+  return false;
+}
+
 // The string at `key` of an object, or `fallback` when it is missing or not a string.
 std::string text_at(const json& object, const char* key, const char* fallback = "?") {
   if (object.is_object()) {
@@ -100,20 +126,13 @@ std::string render_browser(const json& reply) {
 }  // namespace
 
 json parse_bridge_reply(std::string_view text) {
-  constexpr std::string_view kWhiteSpace = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(kWhiteSpace);
+  auto first = text.find_first_not_of(kReplyWhiteSpace);
   text = first == std::string_view::npos ? std::string_view() : text.substr(first);
-  text = text.substr(0, text.find_last_not_of(kWhiteSpace) + 1);
-  // The parser keeps its own stack, so depth costs no call frames; deeper values than the
-  // bridge's decoder would take are refused rather than built.
-  bool too_deep = false;
-  auto refuse_deep = [&too_deep](int enclosing, json::parse_event_t event, json&) {
-    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-    if (opens && enclosing + 1 >= kRefusedLevel) too_deep = true;
-    return !too_deep;
-  };
-  json reply = json::parse(text, refuse_deep, false);
-  if (too_deep || reply.is_discarded()) return json{{"ok", false}, {"error", "resposta inválida"}};
+  text = text.substr(0, text.find_last_not_of(kReplyWhiteSpace) + 1);
+  // Deeper values than the bridge's decoder would take are refused rather than built.
+  if (opens_refused_level(text)) return json{{"ok", false}, {"error", "resposta inválida"}};
+  json reply = json::parse(text, nullptr, false);
+  if (reply.is_discarded()) return json{{"ok", false}, {"error", "resposta inválida"}};
   return reply;
 }
 

@@ -8,6 +8,9 @@
 
 namespace nalvo::cli {
 
+// What may surround the reply's JSON text, on its line and on blank lines before it.
+inline constexpr std::string_view kReplyWhiteSpace = " \t\n\r\f\v";
+
 // The trimmed reply text as JSON; {"ok":false,"error":"resposta inválida"} when it does not parse
 // or nests 128 levels deep.
 nlohmann::json parse_bridge_reply(std::string_view text);
