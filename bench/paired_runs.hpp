@@ -64,4 +64,10 @@ inline void print_spread(const char* unit, const Spread& spread) {
   std::printf("%.3f%s (%.3f..%.3f)", spread.median, unit, spread.low, spread.high);
 }
 
+// One line: `name`, then the median and the extremes of `values`.
+inline void print_spread_line(const char* name, const std::vector<double>& values) {
+  Spread s = spread_of(values);
+  std::printf("%-44s median %9.3f  (min %9.3f, max %9.3f)\n", name, s.median, s.low, s.high);
+}
+
 }  // namespace nalvo::bench

@@ -2,25 +2,20 @@
 // resident memory while they wait and after the terminal is closed, and when the last answer comes;
 // against the same writes into a terminal whose program reads everything (paired, run by run).
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/bridge_state.hpp"
 #include "paired_runs.hpp"
-#include "pty/ensure_pty.hpp"
 #include "pty/session_commands.hpp"
+#include "terminal_bench_support.hpp"
 
 namespace {
 
@@ -33,24 +28,7 @@ constexpr std::size_t piece_size = 1 << 20;
 // Past this, a run stops waiting for answers and closes the terminal.
 constexpr auto answer_cap = 60s;
 
-class OutputSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json& payload) override {
-    std::lock_guard lock(mutex_);
-    output_[payload["id"].get<std::string>()] += payload["data"].get<std::string>();
-    changed_.notify_all();
-  }
-
-  bool wait_for(const std::string& id, const std::string& needle, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return output_[id].find(needle) != std::string::npos; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, std::string> output_;
-};
+using nalvo::bench::OutputSink;
 
 double resident_mib() {
   std::ifstream status("/proc/self/status");
@@ -105,12 +83,7 @@ struct Figures {
 };
 
 Figures run_once(OutputSink& sink, nalvo::pty::PtyState& state, const std::string& id, const std::string& program) {
-  nalvo::BridgeState bridge;
-  bridge.token = "1";
-  std::string command = "stty raw -echo; printf 'ready-%s\\n' " + id + "; " + program;
-  auto started = nalvo::pty::ensure_pty(sink, state, bridge, {id, std::nullopt, std::nullopt, command, std::nullopt});
-  if (!started) throw std::runtime_error(started.error());
-  if (!sink.wait_for(id, "ready-" + id, 15s)) throw std::runtime_error("no start of " + id);
+  nalvo::bench::start_raw_terminal(sink, state, id, program);
 
   ::malloc_trim(0);
   double before = resident_mib();
@@ -133,20 +106,10 @@ Figures run_once(OutputSink& sink, nalvo::pty::PtyState& state, const std::strin
   return figures;
 }
 
-void print(const char* what, const std::vector<double>& values) {
-  auto s = nalvo::bench::spread_of(values);
-  std::printf("%-44s median %9.2f  (min %9.2f, max %9.2f)\n", what, s.median, s.low, s.high);
-}
-
 }  // namespace
 
 int main() {
-  auto home = std::filesystem::temp_directory_path() / ("nalvo-stuck-probe-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("SHELL", "/bin/sh", 1);
-  unsetenv("USERPROFILE");
-
+  nalvo::bench::ThrowAwayHome home("nalvo-stuck-probe");
   OutputSink sink;
   nalvo::pty::PtyState state;
   std::vector<double> stuck_waiting, stuck_closed, stuck_last, reading_waiting, reading_closed, reading_last;
@@ -167,15 +130,14 @@ int main() {
   }
   std::printf("%d writes of %zu bytes, %d paired runs (answers waited for at most %lld s):\n", writes, piece_size,
               runs, static_cast<long long>(std::chrono::seconds(answer_cap).count()));
-  print("stuck: resident growth while waiting, MiB", stuck_waiting);
-  print("stuck: resident growth after the close, MiB", stuck_closed);
-  print("stuck: last answer, s", stuck_last);
-  print("reading: resident growth while writing, MiB", reading_waiting);
-  print("reading: resident growth after the close, MiB", reading_closed);
-  print("reading: last answer, s", reading_last);
+  nalvo::bench::print_spread_line("stuck: resident growth while waiting, MiB", stuck_waiting);
+  nalvo::bench::print_spread_line("stuck: resident growth after the close, MiB", stuck_closed);
+  nalvo::bench::print_spread_line("stuck: last answer, s", stuck_last);
+  nalvo::bench::print_spread_line("reading: resident growth while writing, MiB", reading_waiting);
+  nalvo::bench::print_spread_line("reading: resident growth after the close, MiB", reading_closed);
+  nalvo::bench::print_spread_line("reading: last answer, s", reading_last);
   std::vector<double> ratio;
   for (int i = 0; i < runs; ++i) ratio.push_back(stuck_last[i] / std::max(reading_last[i], 1e-3));
-  print("last answer ratio (stuck / reading)", ratio);
-  std::filesystem::remove_all(home);
+  nalvo::bench::print_spread_line("last answer ratio (stuck / reading)", ratio);
   return 0;
 }
