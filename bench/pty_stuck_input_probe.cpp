@@ -79,7 +79,7 @@ struct Figures {
   double closed_mib;       // growth after the close, every answer in
   double last_answer_s;    // from the first write to the last answer before the close (cap when not all came)
   int answered_before_close;
-  int refused;
+  int failed;          // answered with an error, refused at once or given up
 };
 
 Figures run_once(OutputSink& sink, nalvo::pty::PtyState& state, const std::string& id, const std::string& program) {
@@ -96,9 +96,9 @@ Figures run_once(OutputSink& sink, nalvo::pty::PtyState& state, const std::strin
   figures.waiting_mib = resident_mib() - before;
   bool all = answers->wait_all(writes, first + answer_cap);
   figures.answered_before_close = answers->count();
-  figures.refused = answers->failed();
+  figures.failed = answers->failed();
   figures.last_answer_s =
-      all ? std::chrono::duration<double>(answers->last() - first).count() : std::chrono::duration<double>(answer_cap).count();
+      std::chrono::duration<double>(all ? answers->last() - first : Clock::duration(answer_cap)).count();
   if (!nalvo::pty::close_pty(state, id)) throw std::runtime_error("close failed");
   if (!answers->wait_all(writes, Clock::now() + 30s)) throw std::runtime_error("answers missing after the close");
   std::this_thread::sleep_for(200ms);
@@ -119,8 +119,8 @@ int main() {
     std::printf(
         "run %d: stuck: +%.1f MiB waiting, +%.1f MiB after close, %d answered by %.2f s (%d failed) | "
         "reading: +%.1f MiB, +%.1f MiB, %d answered by %.2f s (%d failed)\n",
-        run, stuck.waiting_mib, stuck.closed_mib, stuck.answered_before_close, stuck.last_answer_s, stuck.refused,
-        reading.waiting_mib, reading.closed_mib, reading.answered_before_close, reading.last_answer_s, reading.refused);
+        run, stuck.waiting_mib, stuck.closed_mib, stuck.answered_before_close, stuck.last_answer_s, stuck.failed,
+        reading.waiting_mib, reading.closed_mib, reading.answered_before_close, reading.last_answer_s, reading.failed);
     stuck_waiting.push_back(stuck.waiting_mib);
     stuck_closed.push_back(stuck.closed_mib);
     stuck_last.push_back(stuck.last_answer_s);

@@ -49,7 +49,8 @@ TEST(ShellLaunch, ShellThatCannotBeDrivenRunsTheCommandInShFirstAndSaysSo) {
     EXPECT_EQ(launch.program, "/bin/sh");
     EXPECT_TRUE(launch.command_in_sh);
     ASSERT_EQ(launch.args.size(), 2u);
-    EXPECT_NE(launch.args[1].find("\nclaude\nexec '" + std::string(c.shell) + "'"), std::string::npos) << launch.args[1];
+    const std::string then = "\nclaude\nexec '" + std::string(c.shell) + "'";
+    EXPECT_NE(launch.args[1].find(then), std::string::npos) << launch.args[1];
     EXPECT_TRUE(launch.env.empty());
     auto plain = shell_launch(c.shell, "", "/cli", c.zsh);
     EXPECT_EQ(plain.program, c.shell) << "with no command the shell starts as it is";

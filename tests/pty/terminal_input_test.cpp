@@ -113,7 +113,8 @@ TEST_F(TerminalInputTest, TerminalThatReadsTakesBurstsAddingUpToMoreThanTheBound
     ASSERT_TRUE(start_ready(id, "exec cat > /dev/null"));
     auto answers = std::make_shared<Answers>();
     for (int burst = 1; burst <= c.bursts; ++burst) {
-      for (std::size_t i = 0; i < c.pieces_per_burst; ++i) write_pty(state, id, std::string(c.piece_size, 'b'), Answers::into(answers));
+      for (std::size_t i = 0; i < c.pieces_per_burst; ++i)
+        write_pty(state, id, std::string(c.piece_size, 'b'), Answers::into(answers));
       auto all = answers->wait_for(burst * c.pieces_per_burst);
       ASSERT_TRUE(all) << "burst " << burst;
       EXPECT_EQ(*all, std::vector<std::string>(all->size(), "")) << "burst " << burst;

@@ -70,7 +70,8 @@ ShellLaunch start_shell(const std::string& id, const std::string& command, const
     if (const char* user = std::getenv("ZDOTDIR")) zsh.user = user;
   }
   ShellLaunch launch = shell_launch(shell, command, path, zsh);
-  if (launch.command_in_sh) log_info(log_tag("create_pty", id) + "comando inicial em /bin/sh: " + shell + " não é suportado\n");
+  if (launch.command_in_sh)
+    log_info(log_tag("create_pty", id) + "comando inicial em /bin/sh: " + shell + " não é suportado\n");
   return launch;
 }
 
