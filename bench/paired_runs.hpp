@@ -74,4 +74,10 @@ inline void print_paired_row(const PairedResult& result) {
   std::printf("\n");
 }
 
+// One line: `name`, then the median and the extremes of `values`.
+inline void print_spread_line(const char* name, const std::vector<double>& values) {
+  Spread s = spread_of(values);
+  std::printf("%-44s median %9.3f  (min %9.3f, max %9.3f)\n", name, s.median, s.low, s.high);
+}
+
 }  // namespace nalvo::bench

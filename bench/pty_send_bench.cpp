@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/bridge_state.hpp"
 #include "pty/deliver.hpp"
-#include "pty/ensure_pty.hpp"
+#include "paired_runs.hpp"
 #include "pty/session_commands.hpp"
+#include "terminal_bench_support.hpp"
 
 namespace {
 
@@ -28,43 +25,10 @@ constexpr int idle_samples = 300;
 constexpr auto keystroke_gap = 5ms;
 const std::string echo_id = "t-echo";
 
-// Keeps what each terminal printed, and wakes whoever waits for more of it.
-class OutputSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json& payload) override {
-    std::lock_guard lock(mutex_);
-    output_[payload["id"].get<std::string>()] += payload["data"].get<std::string>();
-    changed_.notify_all();
-  }
-
-  bool wait_for(const std::string& id, const std::string& needle, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return output_[id].find(needle) != std::string::npos; });
-  }
-
-  std::size_t size_of(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    return output_[id].size();
-  }
-
-  bool wait_past(const std::string& id, std::size_t size, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return output_[id].size() > size; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, std::string> output_;
-};
+using nalvo::bench::OutputSink;
 
 void start(OutputSink& sink, nalvo::pty::PtyState& state, const std::string& id, const std::string& program) {
-  nalvo::BridgeState bridge;
-  bridge.token = "1";
-  std::string command = "stty raw -echo; printf 'ready-%s\\n' " + id + "; " + program;
-  auto started = nalvo::pty::ensure_pty(sink, state, bridge, {id, std::nullopt, std::nullopt, command, std::nullopt});
-  if (!started) throw std::runtime_error(started.error());
-  if (!sink.wait_for(id, "ready-" + id, 15s)) throw std::runtime_error("no start of " + id);
+  nalvo::bench::start_raw_terminal(sink, state, id, program);
 }
 
 // One keystroke into the echoing terminal and the time until its echo comes back through the pump.
@@ -82,29 +46,10 @@ double percentile(std::vector<double> values, double fraction) {
   return values[at];
 }
 
-struct Spread {
-  double median, low, high;
-};
-
-Spread spread_of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
-}
-
-void print_spread(const char* name, const std::vector<double>& values) {
-  Spread s = spread_of(values);
-  std::printf("%-34s median %8.3f  (min %8.3f, max %8.3f)\n", name, s.median, s.low, s.high);
-}
-
 }  // namespace
 
 int main() {
-  auto home = std::filesystem::temp_directory_path() / ("nalvo-send-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("SHELL", "/bin/sh", 1);
-  unsetenv("USERPROFILE");
-
+  nalvo::bench::ThrowAwayHome home("nalvo-send-bench");
   OutputSink sink;
   nalvo::pty::PtyState state;
   std::vector<std::string> targets;
@@ -148,15 +93,14 @@ int main() {
                 during.size(), seconds);
   }
   std::printf("keystroke round trip, ms, %d paired rounds:\n", rounds);
-  print_spread("idle p50", idle_p50);
-  print_spread("idle p99", idle_p99);
-  print_spread("during send p50", send_p50);
-  print_spread("during send p99", send_p99);
-  print_spread("send to 10 terminals, s", delivery_seconds);
-  print_spread("ratio p99 (during send / idle)", ratio_p99);
+  nalvo::bench::print_spread_line("idle p50", idle_p50);
+  nalvo::bench::print_spread_line("idle p99", idle_p99);
+  nalvo::bench::print_spread_line("during send p50", send_p50);
+  nalvo::bench::print_spread_line("during send p99", send_p99);
+  nalvo::bench::print_spread_line("send to 10 terminals, s", delivery_seconds);
+  nalvo::bench::print_spread_line("ratio p99 (during send / idle)", ratio_p99);
 
   for (const auto& id : targets) (void)nalvo::pty::close_pty(state, id);
   (void)nalvo::pty::close_pty(state, echo_id);
-  std::filesystem::remove_all(home);
   return 0;
 }

@@ -2,16 +2,30 @@
 #include "pty/ensure_pty.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "common/bridge_token.hpp"
+#include "pty/session_commands.hpp"
 #include "pty_fixture.hpp"
 
 namespace nalvo::pty::testing {
 namespace {
 
 using EnsurePtyTest = PtyTest;
+
+// The state letter of /proc/<pid>/stat ('Z' for a zombie), or nothing once the process is gone.
+std::optional<char> process_state(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  auto name_end = line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= line.size()) return std::nullopt;
+  return line[name_end + 2];
+}
 
 TEST_F(EnsurePtyTest, NewSessionRunsItsCommandAndStreamsOutputEvents) {
   auto result = start("t-new", "printf 'hello-%s\\n' world");
@@ -112,6 +126,34 @@ TEST_F(EnsurePtyTest, ExitedProcessIsReplacedByAFreshSession) {
   EXPECT_TRUE(wait_output("t-dead", "new-life"));
   auto lock = state.lock();
   EXPECT_EQ(state.sessions.at("t-dead").scrollback->bytes().find("old-life"), std::string::npos);
+}
+
+TEST_F(EnsurePtyTest, ShellThatEndsIsReapedAndItsSessionStaysUntilReplaced) {
+  struct Case {
+    const char* id;
+    std::function<void(int pid)> end;
+  };
+  const Case cases[] = {
+      {"t-exit-typed", [&](int) { ASSERT_TRUE(write_pty(state, "t-exit-typed", "exit\r")); }},
+      {"t-killed", [](int pid) { ::kill(pid, SIGKILL); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(start(c.id, "printf 'up-%s\\n' yes"));
+    ASSERT_TRUE(wait_output(c.id, "up-yes"));
+    int pid;
+    {
+      auto lock = state.lock();
+      pid = state.sessions.at(c.id).child->pid();
+    }
+    c.end(pid);
+    // Nobody asks after the shell, yet it does not stay behind as a zombie.
+    EXPECT_TRUE(poll_until([pid] { return !process_state(pid); })) << "state " << process_state(pid).value_or('?');
+    EXPECT_TRUE(has_session(c.id));
+    auto fresh = start(c.id);
+    ASSERT_TRUE(fresh) << fresh.error();
+    EXPECT_FALSE(fresh->reattached) << "the ended shell's status was kept for the exit test";
+  }
 }
 
 // A fake `claude` first on PATH prints the arguments it was started with.

@@ -1,4 +1,4 @@
-// The claude-like test, the session choice and the shell invocation.
+// The claude-like test, the session choice, trimming and the terminal's PATH.
 #include "pty/launch_command.hpp"
 
 #include <gtest/gtest.h>
@@ -70,36 +70,6 @@ TEST(LaunchCommand, TerminalPathIsTheCompanionThenEveryEntryOfTheApplicationsOnc
       {"only separators", std::nullopt, ":::", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(terminal_path(c.cli_dir, c.app_path), c.path) << c.name;
-}
-
-TEST(LaunchCommand, ShellFamilyIsTheProgramsFileName) {
-  EXPECT_EQ(shell_family("/bin/bash"), ShellFamily::bash);
-  for (const char* posix : {"/bin/sh", "/usr/bin/dash", "/bin/ksh", "mksh"})
-    EXPECT_EQ(shell_family(posix), ShellFamily::posix) << posix;
-  for (const char* other : {"/usr/bin/zsh", "/usr/bin/fish", "/opt/bash/bin/bashful"})
-    EXPECT_EQ(shell_family(other), ShellFamily::other) << other;
-}
-
-// The real shells' behaviour is covered through the terminal; here, what the arguments must hold.
-TEST(LaunchCommand, ShellGetsTheCommandInAStartUpFileItReadsOnceInteractive) {
-  const std::string command = "claude\nNALVO_START\necho it's";
-  auto bash = shell_arguments("/bin/bash", command, "/h/it's");
-  ASSERT_EQ(bash.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(bash.begin(), bash.begin() + 3), (std::vector<std::string>{"-l", "-i", "-c"}));
-  // The command's own lines never end the here-document early.
-  EXPECT_TRUE(bash[3].starts_with("exec 9<<'NALVO_START_'\n")) << bash[3];
-  EXPECT_NE(bash[3].find("nalvo_path='/h/it'\\''s'\n"), std::string::npos) << bash[3];
-  EXPECT_NE(bash[3].find("set -m\n" + command + "\nNALVO_START_\n"), std::string::npos) << bash[3];
-  EXPECT_TRUE(bash[3].ends_with("\nexec '/bin/bash' --rcfile /dev/fd/9 -i")) << bash[3];
-
-  auto sh = shell_arguments("/bin/sh", "", "");
-  EXPECT_EQ(sh[3].find("nalvo_path"), std::string::npos) << "nothing to put back, PATH is left alone";
-  EXPECT_EQ(sh[3].find("set -m"), std::string::npos) << "no command, nothing runs before the prompt";
-  EXPECT_TRUE(sh[3].ends_with("\nENV=/dev/fd/9; export ENV\nexec '/bin/sh' -i")) << sh[3];
-
-  auto zsh = shell_arguments("/usr/bin/zsh", "claude", "/cli");
-  EXPECT_TRUE(zsh[3].starts_with("nalvo_path='/cli'\n")) << zsh[3];
-  EXPECT_TRUE(zsh[3].ends_with("\nclaude\nexec '/usr/bin/zsh' -i")) << zsh[3];
 }
 
 }  // namespace

@@ -49,12 +49,13 @@ bool thread_can_start() {
 // No room is left to map a thread's stack, so no thread can be created.
 [[noreturn]] void release_child_without_threads() {
   pid_t orphan = start_sleeper();
-  auto child = std::make_unique<PtyChild>(orphan);
   rlimit saved{};
   ::getrlimit(RLIMIT_AS, &saved);
   rlimit tight{mapped_bytes() + (1 << 20), saved.rlim_max};
   ::setrlimit(RLIMIT_AS, &tight);
   if (thread_can_start()) std::_Exit(2);  // the limit did not take: the test proves nothing
+  // Neither a thread to wait for it from the start nor one to reap it when let go.
+  auto child = std::make_unique<PtyChild>(orphan);
   child.reset();
   ::setrlimit(RLIMIT_AS, &saved);
   // The orphan ends; the next child let go sweeps it up instead of leaving a zombie.

@@ -1,7 +1,8 @@
-// What a terminal's shell does with its command and its PATH, in bash and in sh, through the real
-// pseudo-terminal: the command behaves as if typed at the prompt, and the application's PATH
-// survives login scripts that replace it.
+// What a terminal's shell does with its command, its PATH and the user's start-up files, in every
+// shell family, through the real pseudo-terminal: the command behaves as if typed at the prompt,
+// the user's start-up files are read, and the application's PATH survives those that replace it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -13,6 +14,11 @@ namespace {
 
 class TerminalShellTest : public PtyTest {
  protected:
+  TerminalShellTest() { unsetenv("ZDOTDIR"); }
+  ~TerminalShellTest() override {
+    if (saved_zdotdir_) setenv("ZDOTDIR", saved_zdotdir_->c_str(), 1);
+  }
+
   // Runs `body` with this process's PATH set to `path`, as if the application had been started so.
   template <class Body>
   static void with_app_path(const std::string& path, Body body) {
@@ -29,36 +35,168 @@ class TerminalShellTest : public PtyTest {
       return status && status.value().has_value();
     });
   }
+
+  // The rest of the line of the output of `id` that starts with `start`, once it is there.
+  std::string line_after(const std::string& id, const std::string& start) {
+    if (!wait_output(id, start)) return "";
+    std::string output = output_of(id);
+    std::size_t at = output.find(start) + start.size();
+    poll_until([&] { return (output = output_of(id)).find('\n', at) != std::string::npos; });
+    return output.substr(at, output.find_first_of("\r\n", at) - at);
+  }
+
+  // A folder for the application's PATH, with a quote and a space in its name.
+  std::filesystem::path app_tools() {
+    auto tools = home.path() / "app tools 'q'";
+    std::filesystem::create_directories(tools);
+    return tools;
+  }
+
+  // A companion folder with the probes the commands run: `nalvo-probe WORD` tells what it sees,
+  // `nalvo-tick` says it runs and then sleeps.
+  std::string companion_with_probes() {
+    bridge.cli_dir = home.path() / "companion it's";
+    write_script(*bridge.cli_dir / "nalvo-probe",
+                 "printf 'probe-%s rc=[%s] path=[%s] zdotdir=[%s]\\n' \"$1\" \"$NALVO_RC\" \"$PATH\" "
+                 "\"${ZDOTDIR-unset}\"\n");
+    write_script(*bridge.cli_dir / "nalvo-tick", "printf 'tick-%s\\n' up\nexec sleep 30\n");
+    return bridge.cli_dir->string();
+  }
+
+ private:
+  std::optional<std::string> saved_zdotdir_ =
+      std::getenv("ZDOTDIR") ? std::optional<std::string>(std::getenv("ZDOTDIR")) : std::nullopt;
 };
 
-const char* const shells[] = {"/bin/bash", "/bin/sh"};
+// The program `name` in /usr/bin or /bin, or nothing.
+std::optional<std::string> installed(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/bin/"})
+    if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
+  return std::nullopt;
+}
 
-TEST_F(TerminalShellTest, CtrlCInterruptsTheStartedCommandAndLeavesTheShellAtItsPrompt) {
-  for (const char* shell : shells) {
-    SCOPED_TRACE(shell);
-    setenv("SHELL", shell, 1);
-    std::string id = std::string("t-ctrl-c") + shell;
-    // The tick comes from the foreground job itself, so the interrupt lands while it runs (between
-    // two jobs of the loop, a shell may miss it even when the loop was typed).
-    ASSERT_TRUE(start(id, "export NALVO_KEPT=yes; while :; do sh -c 'echo tick-$((1+1)); exec sleep 5'; done"));
-    ASSERT_TRUE(wait_output(id, "tick-2"));
-    ASSERT_TRUE(write_pty(state, id, "\x03"));
-    // Typed input runs only once the loop is over; what the command exported is still there.
-    ASSERT_TRUE(write_pty(state, id, "echo after-$((2+3))-$NALVO_KEPT\r"));
-    EXPECT_TRUE(wait_output(id, "after-5-yes"));
-    ASSERT_TRUE(write_pty(state, id, "exit\r"));
-    EXPECT_TRUE(shell_exited(id)) << "exit ends the terminal";
+struct ShellCase {
+  const char* name;
+  bool in_ci;                 // installed on every machine the tests run on; else tried when present
+  bool startup_before_command;  // its start-up files are read before the started command
+  bool path_kept_at_prompt;     // the application's PATH survives start-up files that replace it
+  bool command_in_sh;           // the started command runs in /bin/sh, which the terminal says
+};
+
+// Every shell reads a start-up file of the home folder that sets NALVO_RC and replaces PATH.
+void write_startup_files(const std::filesystem::path& home) {
+  const std::string posix = "export NALVO_RC=read\nPATH=/usr/bin:/bin\n";
+  nalvo::testing::write_file(home / ".profile", posix);
+  nalvo::testing::write_file(home / ".bashrc", posix);
+  nalvo::testing::write_file(home / ".zshrc", posix);
+  nalvo::testing::write_file(home / ".config/fish/config.fish", "set -gx NALVO_RC read\nset -gx PATH /usr/bin /bin\n");
+  nalvo::testing::write_file(home / ".cshrc", "setenv NALVO_RC read\nsetenv PATH /usr/bin:/bin\n");
+}
+
+TEST_F(TerminalShellTest, EveryShellRunsTheCommandAnswersTypedLinesAndKeepsItsPromptAfterCtrlC) {
+  const ShellCase cases[] = {
+      {"bash", true, true, true, false},  {"dash", true, true, true, false},   {"zsh", true, true, true, false},
+      {"fish", true, true, true, false},  {"csh", false, true, false, true},   {"tcsh", false, true, false, true},
+      // Any shell it does not know: bash under a name of its own.
+      {"othersh", true, false, false, true},
+  };
+  write_startup_files(home.path());
+  std::filesystem::create_directories(home.path() / "shells");
+  std::filesystem::create_symlink("/bin/bash", home.path() / "shells" / "othersh");
+  const std::string companion = companion_with_probes();
+  const std::string tools = app_tools().string();
+  const std::string path_start = "path=[" + companion + ":" + tools + ":";
+
+  for (const ShellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> shell =
+        c.name == std::string("othersh") ? (home.path() / "shells" / "othersh").string() : installed(c.name);
+    if (!shell) {
+      if (c.in_ci) ADD_FAILURE() << c.name << " is not installed";
+      continue;
+    }
+    setenv("SHELL", shell->c_str(), 1);
+    const std::string typed = std::string("t-typed-") + c.name;
+    const std::string interrupted = std::string("t-ctrl-c-") + c.name;
+    with_app_path(tools + ":" + std::getenv("PATH"), [&] {
+      ASSERT_TRUE(start(typed, "nalvo-probe started"));
+      ASSERT_TRUE(start(interrupted, "export NALVO_KEPT=yes; nalvo-tick; nalvo-probe never"));
+    });
+
+    std::string started = line_after(typed, "probe-started ");
+    EXPECT_TRUE(started.starts_with(c.startup_before_command ? "rc=[read] " : "rc=[] ")) << started;
+    EXPECT_NE(started.find(path_start), std::string::npos) << started;
+    EXPECT_TRUE(started.ends_with("zdotdir=[unset]")) << started;
+    EXPECT_EQ(output_of(typed).find("/bin/sh (" + std::string(c.name) + " não é suportado)") != std::string::npos,
+              c.command_in_sh)
+        << output_of(typed);
+    ASSERT_TRUE(write_pty(state, typed, "echo typed-$NALVO_RC\r"));
+    EXPECT_TRUE(wait_output(typed, "typed-read"));
+    if (c.path_kept_at_prompt) {
+      ASSERT_TRUE(write_pty(state, typed, "nalvo-probe typed\r"));
+      std::string at_prompt = line_after(typed, "probe-typed ");
+      EXPECT_NE(at_prompt.find(path_start), std::string::npos) << at_prompt;
+      EXPECT_TRUE(at_prompt.ends_with("zdotdir=[unset]")) << at_prompt;
+    }
+
+    // The tick comes from the foreground job itself, so the interrupt lands while it runs.
+    ASSERT_TRUE(wait_output(interrupted, "tick-up"));
+    ASSERT_TRUE(write_pty(state, interrupted, "\x03"));
+    // Typed input runs only once the command line is over; what the command exported is still there.
+    ASSERT_TRUE(write_pty(state, interrupted, "echo after-$NALVO_KEPT\r"));
+    EXPECT_TRUE(wait_output(interrupted, "after-yes"));
+    EXPECT_EQ(output_of(interrupted).find("probe-never"), std::string::npos) << "Ctrl+C ends the whole command line";
+    for (const std::string& id : {typed, interrupted}) {
+      ASSERT_TRUE(write_pty(state, id, "exit\r"));
+      EXPECT_TRUE(shell_exited(id)) << id << ": exit ends the terminal; " << output_of(id);
+    }
   }
 }
 
+// The application's own ZDOTDIR, and one that the user's .zshenv chooses, are where zsh's files come from.
+TEST_F(TerminalShellTest, ZshReadsTheUsersFilesFromTheFolderZdotdirNames) {
+  auto shell = installed("zsh");
+  ASSERT_TRUE(shell) << "zsh is not installed";
+  setenv("SHELL", shell->c_str(), 1);
+  const std::string companion = companion_with_probes();
+  const auto app_dotdir = home.path() / "app dotdir";
+  const auto chosen = home.path() / ".config" / "zsh";
+  nalvo::testing::write_file(app_dotdir / ".zshrc", "export NALVO_RC=app-dotdir\n");
+  nalvo::testing::write_file(home.path() / ".zshenv", "ZDOTDIR=" + chosen.string() + "\n");
+  nalvo::testing::write_file(chosen / ".zprofile", "export NALVO_PROFILE=chosen\n");
+  nalvo::testing::write_file(chosen / ".zshrc", "export NALVO_RC=$NALVO_PROFILE\n");
+  struct Case {
+    const char* id;
+    std::optional<std::string> app_zdotdir;
+    std::string seen;
+    std::string zdotdir;  // as the command sees it
+  };
+  const Case cases[] = {
+      {"t-app-dotdir", app_dotdir.string(), "rc=[app-dotdir] path=[" + companion, app_dotdir.string()},
+      // The user's .zshenv sets ZDOTDIR without exporting it.
+      {"t-chosen-dotdir", std::nullopt, "rc=[chosen] path=[" + companion, "unset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.app_zdotdir) setenv("ZDOTDIR", c.app_zdotdir->c_str(), 1);
+    else unsetenv("ZDOTDIR");
+    ASSERT_TRUE(start(c.id, "nalvo-probe started"));
+    std::string started = line_after(c.id, "probe-started ");
+    EXPECT_TRUE(started.starts_with(c.seen)) << started;
+    // What a zsh started inside the terminal inherits is what the user's own start-up left.
+    EXPECT_TRUE(started.ends_with("zdotdir=[" + c.zdotdir + "]")) << started;
+  }
+  unsetenv("ZDOTDIR");
+}
+
 TEST_F(TerminalShellTest, ToolOnTheApplicationsPathIsFoundAfterTheLoginScriptsReplacedPath) {
-  auto tools = home.path() / "app-tools";
+  auto tools = app_tools();
   write_script(tools / "claude", "printf 'app-claude-%s\\n' ran\n");
   // The companion folder holds no claude here, so only the application's PATH can find it.
   bridge.cli_dir = home.path() / "companion";
   std::filesystem::create_directories(*bridge.cli_dir);
   const std::string companion = bridge.cli_dir->string();
-  for (const char* shell : shells) {
+  for (const char* shell : {"/bin/bash", "/bin/sh"}) {
     SCOPED_TRACE(shell);
     setenv("SHELL", shell, 1);
     std::string found = std::string("t-path") + shell;

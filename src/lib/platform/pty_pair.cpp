@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -108,6 +109,9 @@ struct SpawnFailure {
   report_spawn_failure(status_fd, 2);
 }
 
+// How waitpid's status reads as an exit status: the code, or 128 plus the signal that ended it.
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
 // Children let go while running whose reaping thread could not start; swept by later releases.
 std::mutex unreaped_mutex;
 std::vector<int> unreaped;
@@ -186,7 +190,7 @@ Status PtyWriter::write_all(std::string_view data, std::chrono::steady_clock::ti
     data.remove_prefix(*put);
     if (data.empty()) return {};
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return fail("the program is not reading its input");
+    if (left.count() <= 0) return fail(not_reading_text);
     // The hang-up wakes the wait, so releasing the terminal never waits for a stuck write.
     pollfd waits[2] = {{fd_, POLLOUT, 0}, {hangup_->event_fd, POLLIN, 0}};
     if (::poll(waits, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return fail(system_text(errno));
@@ -196,22 +200,56 @@ Status PtyWriter::write_all(std::string_view data, std::chrono::steady_clock::ti
 // Writes go straight to the terminal; there is nothing buffered to push out.
 Status PtyWriter::flush() { return {}; }
 
+// What the thread that reaps a child found: set once, when the child has ended.
+struct ChildEnd {
+  std::mutex mutex;
+  bool ended = false;
+  int status = 0;
+  std::optional<std::string> error;  // the wait itself failed
+};
+
+PtyChild::PtyChild(int pid) : pid_(pid) {
+  auto end = std::make_shared<ChildEnd>();
+  try {
+    std::thread([pid, end] {
+      int status = 0;
+      pid_t done;
+      while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+      }
+      int error = errno;
+      std::lock_guard lock(end->mutex);
+      if (done < 0) end->error = system_text(error);
+      else end->status = exit_status(status);
+      end->ended = true;
+    }).detach();
+    end_ = std::move(end);
+  } catch (const std::system_error&) {
+    // No thread to be had: the exit test asks the system itself, and a release reaps as before.
+  }
+}
+
 PtyChild::~PtyChild() {
   try {
     sweep_unreaped();
   } catch (...) {
     // The next release tries again.
   }
-  if (!status_) reap_in_background(pid_);
+  if (!end_ && !status_) reap_in_background(pid_);
 }
 
 Result<std::optional<int>> PtyChild::try_wait() {
   if (status_) return status_;
+  if (end_) {
+    std::lock_guard lock(end_->mutex);
+    if (end_->error) return fail(*end_->error);
+    if (end_->ended) status_ = end_->status;
+    return status_;
+  }
   int status = 0;
   pid_t done = ::waitpid(pid_, &status, WNOHANG);
   if (done < 0) return fail(system_text(errno));
   if (done == 0) return std::optional<int>();
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  status_ = exit_status(status);
   return status_;
 }
 

@@ -32,6 +32,9 @@ struct PtyCommand {
 
 struct HangupSignal;
 
+// Why a write into a terminal gave up.
+inline constexpr const char* not_reading_text = "the program is not reading its input";
+
 // Reads everything the terminal outputs; usable on another thread than the master's.
 class PtyReader {
  public:
@@ -59,7 +62,7 @@ class PtyWriter {
 
   // As many bytes as the terminal takes now, without waiting.
   Result<std::size_t> write_some(std::string_view data);
-  // Every byte, waiting while the child does not read; fails at `deadline`.
+  // Every byte, waiting while the child does not read; fails at `deadline` with not_reading_text.
   Status write_all(std::string_view data, std::chrono::steady_clock::time_point deadline);
   Status flush();
 
@@ -68,10 +71,14 @@ class PtyWriter {
   std::shared_ptr<HangupSignal> hangup_;
 };
 
+struct ChildEnd;
+
 // A started child process; asked without waiting whether it has exited.
 class PtyChild {
  public:
-  explicit PtyChild(int pid) : pid_(pid) {}
+  // Starts waiting for the child on a thread of its own, so it is reaped as soon as it ends and
+  // never lingers as a zombie, whether or not anyone asks.
+  explicit PtyChild(int pid);
   ~PtyChild();  // a child still running is reaped in the background once it ends
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
@@ -82,6 +89,7 @@ class PtyChild {
 
  private:
   int pid_;
+  std::shared_ptr<ChildEnd> end_;  // null when no thread could wait: then asked here, without waiting
   std::optional<int> status_;
 };
 

@@ -13,8 +13,10 @@
 #include "pty/launch_spacing.hpp"
 #include "pty/live_pumps.hpp"
 #include "pty/output_pump.hpp"
+#include "pty/shell_launch.hpp"
 #include "pty/utf8_lossy.hpp"
 #include "pty/waited.hpp"
+#include "pty/zsh_start_folder.hpp"
 #include "store/home_folder.hpp"
 
 namespace nalvo::pty {
@@ -59,20 +61,36 @@ std::string own_path() {
   return utf8_lossy(text) == text ? text : std::string();
 }
 
+// How the user's shell starts with the command; logged when the command must run in /bin/sh.
+ShellLaunch start_shell(const std::string& id, const std::string& command, const std::string& path) {
+  std::string shell = platform::user_shell();
+  ZshFolders zsh;
+  if (shell_family(shell) == ShellFamily::zsh) {
+    zsh.own = zsh_start_folder();
+    if (const char* user = std::getenv("ZDOTDIR")) zsh.user = user;
+  }
+  ShellLaunch launch = shell_launch(shell, command, path, zsh);
+  if (launch.command_in_sh)
+    log_info(log_tag("create_pty", id) + "comando inicial em /bin/sh: " + shell + " não é suportado\n");
+  return launch;
+}
+
 platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyRequest& request,
                                    const std::string& trimmed_command) {
-  platform::PtyCommand command;
-  command.program = platform::user_shell();
   std::optional<std::string> cli_dir;
   if (bridge.cli_dir) cli_dir = display_path(*bridge.cli_dir);
   std::string path = terminal_path(cli_dir, own_path());
-  command.args = shell_arguments(command.program, trimmed_command, path);
+  ShellLaunch launch = start_shell(request.id, trimmed_command, path);
+  platform::PtyCommand command;
+  command.program = std::move(launch.program);
+  command.args = std::move(launch.args);
   if (request.cwd) command.cwd = *request.cwd;
   else if (const char* profile = std::getenv("USERPROFILE")) command.cwd = profile;
   command.env.emplace_back("NALVO_NODE_ID", request.id);
   command.env.emplace_back("NALVO_PORT", std::to_string(bridge.port));
   command.env.emplace_back("NALVO_TOKEN", derive_terminal_token(bridge.token, request.id));
   if (!path.empty()) command.env.emplace_back("PATH", path);
+  command.env.insert(command.env.end(), launch.env.begin(), launch.env.end());
   return command;
 }
 

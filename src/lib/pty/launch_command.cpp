@@ -8,49 +8,6 @@ namespace {
 
 constexpr std::string_view blanks = " \t\n\r\f\v";
 
-// One argument of POSIX shell syntax that means exactly `text`.
-std::string shell_quote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
-
-// Puts `path` in front of PATH after the shell's start-up files, keeping what they added after it.
-std::string path_fix(const std::string& path) {
-  return "nalvo_path=" + shell_quote(path) +
-         "\n"
-         "nalvo_rest=$PATH:\n"
-         "while [ -n \"$nalvo_rest\" ]; do\n"
-         "  nalvo_entry=${nalvo_rest%%:*}\n"
-         "  nalvo_rest=${nalvo_rest#*:}\n"
-         "  case \":$nalvo_path:\" in\n"
-         "    *\":$nalvo_entry:\"*) ;;\n"
-         "    *) [ -n \"$nalvo_entry\" ] && nalvo_path=$nalvo_path:$nalvo_entry ;;\n"
-         "  esac\n"
-         "done\n"
-         "PATH=$nalvo_path; export PATH\n"
-         "unset nalvo_path nalvo_rest nalvo_entry\n";
-}
-
-bool has_line(std::string_view text, std::string_view line) {
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    if (text.substr(start, end - start) == line) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// The end line of a here-document holding `body`: one that no line of it equals.
-std::string end_line_for(const std::string& body) {
-  std::string end = "NALVO_START";
-  while (has_line(body, end)) end += "_";
-  return end;
-}
-
 bool holds_session_file(const std::filesystem::directory_entry& entry, const std::string& file_name) {
   std::error_code error;
   if (!entry.is_directory(error)) return false;
@@ -101,41 +58,6 @@ std::string terminal_path(const std::optional<std::string>& cli_dir, std::string
   std::string path;
   for (std::string_view entry : entries) path += (path.empty() ? "" : ":") + std::string(entry);
   return path;
-}
-
-ShellFamily shell_family(const std::string& shell) {
-  std::string name = std::filesystem::path(shell).filename();
-  if (name == "bash") return ShellFamily::bash;
-  for (const char* posix : {"sh", "dash", "ash", "ksh", "mksh", "yash", "posh"})
-    if (name == posix) return ShellFamily::posix;
-  return ShellFamily::other;
-}
-
-std::vector<std::string> shell_arguments(const std::string& shell, const std::string& command, const std::string& path) {
-  std::string setup = path.empty() ? "" : path_fix(path);
-  if (shell_family(shell) == ShellFamily::other) {
-    // A line break, not ";", so a command ending in "&" or a comment still leaves the shell running.
-    return {"-l", "-i", "-c", setup + (command.empty() ? "" : command + "\n") + "exec " + shell_quote(shell) + " -i"};
-  }
-  std::string startup = "exec 9<&-\n";
-  std::string handover;
-  if (shell_family(shell) == ShellFamily::bash) {
-    // --rcfile stands in for these two, so they are read as an interactive bash would.
-    startup += "[ -f /etc/bash.bashrc ] && . /etc/bash.bashrc\n[ -f \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\"\n";
-    handover = "exec " + shell_quote(shell) + " --rcfile /dev/fd/9 -i";
-  } else {
-    // $ENV names this file for the new shell; the user's own ENV file is read from it in its place.
-    startup +=
-        "if [ \"${NALVO_ENV+set}\" = set ]; then ENV=$NALVO_ENV; unset NALVO_ENV; [ -r \"$ENV\" ] && . \"$ENV\"; "
-        "else unset ENV; fi\n";
-    handover = "if [ \"${ENV+set}\" = set ]; then NALVO_ENV=$ENV; export NALVO_ENV; fi\n"
-               "ENV=/dev/fd/9; export ENV\nexec " + shell_quote(shell) + " -i";
-  }
-  startup += setup;
-  // With job control, as at the prompt; Ctrl+C ends the start-up file and the prompt follows.
-  if (!command.empty()) startup += "set -m\n" + command + "\n";
-  std::string end = end_line_for(startup);
-  return {"-l", "-i", "-c", "exec 9<<'" + end + "'\n" + startup + end + "\n" + handover};
 }
 
 }  // namespace nalvo::pty

@@ -1,4 +1,5 @@
-// A terminal's input: one piece at a time; what must wait for the program waits on a thread of its own.
+// A terminal's input: one piece at a time; what must wait for the program waits on a thread of its
+// own, each piece within its bounded wait, and only so much of it.
 #include "pty/terminal_input.hpp"
 
 #include <thread>
@@ -6,29 +7,41 @@
 namespace nalvo::pty {
 
 void TerminalInput::write(std::string piece, Done done) {
-  Pending now{std::move(piece), 0, std::chrono::steady_clock::now() + bounded_wait, std::move(done)};
+  Pending now{std::move(piece), 0, {}, std::move(done)};
+  bool refused = false;
   {
     std::lock_guard lock(mutex_);
+    // Taken under the lock, so the waiting pieces' deadlines follow their order.
+    now.deadline = std::chrono::steady_clock::now() + bounded_wait;
     if (writing_) {
-      now.deadline = {};
-      waiting_.push_back(std::move(now));
-      return;
+      refused = waiting_bytes_ >= max_waiting_bytes || waiting_pieces_ >= max_waiting_pieces;
+      if (!refused) return hold(std::move(now), false);
+    } else {
+      writing_ = true;
     }
-    writing_ = true;
   }
+  if (refused) return finish(now, fail(platform::not_reading_text));
   Result<std::size_t> put = writer_->write_some(now.piece);
   if (put && *put < now.piece.size()) {
     // The rest keeps the turn, ahead of whatever is waiting.
     now.written = *put;
     {
       std::lock_guard lock(mutex_);
-      waiting_.push_front(std::move(now));
+      hold(std::move(now), true);
     }
     finish_apart();
     return;
   }
   finish(now, put ? Status() : Status(std::move(put).take_error()));
   pass_turn();
+}
+
+// Under the lock: `pending` waits, counted against the bounds until it is answered.
+void TerminalInput::hold(Pending pending, bool ahead) {
+  waiting_bytes_ += pending.piece.size();
+  ++waiting_pieces_;
+  if (ahead) waiting_.push_front(std::move(pending));
+  else waiting_.push_back(std::move(pending));
 }
 
 // Flushes after a whole write and tells the writer; a failing callback cannot stop the input.
@@ -73,10 +86,16 @@ void TerminalInput::drain() {
       next = std::move(waiting_.front());
       waiting_.pop_front();
     }
-    if (next.deadline == std::chrono::steady_clock::time_point{})
-      next.deadline = std::chrono::steady_clock::now() + bounded_wait;
+    // A piece whose time ran out behind another is answered without a byte of it written.
     std::string_view rest = std::string_view(next.piece).substr(next.written);
-    finish(next, writer_->write_all(rest, next.deadline));
+    Status written = std::chrono::steady_clock::now() < next.deadline ? writer_->write_all(rest, next.deadline)
+                                                                      : Status(fail(platform::not_reading_text));
+    {
+      std::lock_guard lock(mutex_);
+      waiting_bytes_ -= next.piece.size();
+      --waiting_pieces_;
+    }
+    finish(next, written);
   }
 }
 
