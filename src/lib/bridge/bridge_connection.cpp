@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "bridge/protocol/bridge_reply.hpp"
-#include "bridge/text_rules.hpp"
 #include "common/log.hpp"
+#include "platform/memory_heap.hpp"
 #include "platform/socket_stream.hpp"
 #include "store/text_files.hpp"
 
@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kReplyTimeout{30'000};
 constexpr std::size_t kKeptReplyBytes = 256 * 1024;
+constexpr std::size_t kLargeRequestBytes = 1024 * 1024;
 
 // Each handler thread writes its replies into one buffer: a large reply's memory, freed and taken
 // back at every request, would be handed to the system and faulted in again each time.
@@ -28,14 +29,16 @@ void close_after_reply(platform::SocketFd& socket) {
 
 }  // namespace
 
-void serve_request_line(platform::SocketFd socket, std::string line, const BridgeContext& context) {
+void serve_request_line(platform::SocketFd socket, LineBuffer line, const BridgeContext& context) {
   try {
-    if (!is_valid_utf8(line)) {
+    if (!is_valid_utf8(line.view())) {
       log_error(std::string(kConnectionErrorFormat) + "stream did not contain valid UTF-8\n");
       return;
     }
-    write_reply_line(handle_bridge_request(trim_white_space(line), context), reply_buffer);
-    std::string().swap(line);  // the request may be large; its memory is not needed while writing
+    const bool large = line.size() >= kLargeRequestBytes;
+    write_reply_line(handle_request_line(std::move(line), context), reply_buffer);
+    // What the handling copied from a large request would otherwise stay with the process.
+    if (large) platform::give_free_heap_back();
     Status sent = platform::send_all(socket.get(), reply_buffer, kReplyTimeout);
     if (reply_buffer.capacity() > kKeptReplyBytes) std::string().swap(reply_buffer);
     if (!sent) {
