@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge/bridge_server.hpp"
+#include "bridge_bench_server.hpp"
 #include "common/bridge_state.hpp"
 #include "common/bridge_token.hpp"
 #include "platform/socket_stream.hpp"
@@ -31,11 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSettle = 1s;
 constexpr int kStuckTerminals = 16;  // a terminal takes one delivery at a time: spread the waits
 
-class DiscardingSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json&) override {}
-};
-
 double mib(long kib) { return kib / 1024.0; }
 
 }  // namespace
@@ -49,7 +45,7 @@ int main(int argc, char** argv) {
   setenv("SHELL", "/bin/sh", 1);
   unsetenv("USERPROFILE");
 
-  DiscardingSink sink;
+  nalvo::bench::DiscardingSink sink;
   auto ptys = std::make_shared<nalvo::pty::PtyState>();
   const std::string token = nalvo::make_bridge_token();
   nalvo::BridgeState bridge{token, std::nullopt, 0};

@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/bridge_server.hpp"
-#include "common/bridge_token.hpp"
+#include "bridge_bench_server.hpp"
 #include "paired_runs.hpp"
 #include "platform/socket_stream.hpp"
 
@@ -38,11 +37,6 @@ constexpr int kCalmConnects = 300;
 constexpr double kRetriedMs = 500;  // a connect this slow waited for a SYN to be sent again
 constexpr auto kAfterStorm = 1500ms;  // honest connects go on this long after the last storm connect
 constexpr auto kHonestGap = 2ms;
-
-class DiscardingSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json&) override {}
-};
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -135,16 +129,10 @@ int main() {
     files.rlim_cur = files.rlim_max;
     (void)setrlimit(RLIMIT_NOFILE, &files);
   }
-  const std::string token = nalvo::make_bridge_token();
-  DiscardingSink sink;
-  auto graph = std::make_shared<nalvo::bridge::GraphState>();
-  (void)nalvo::bridge::sync_graph(*graph, {{{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, {}, std::nullopt});
-  auto server = nalvo::bridge::start_bridge(sink, std::make_shared<nalvo::pty::PtyState>(), token, graph);
-  if (!server) return 1;
-  const std::uint16_t port = (*server)->port();
-  const std::string line =
-      nalvo::Json{{"token", nalvo::derive_terminal_token(token, "term-a")}, {"from", "term-a"}, {"verb", "list"}}.dump() +
-      "\n";
+  auto bridge = start_listing_bridge();
+  if (!bridge) return 1;
+  const std::uint16_t port = bridge->port();
+  const std::string& line = bridge->list_line;
 
   std::printf("connection storm: %d threads open %d connections that send nothing; %d runs\n", kStormThreads,
               kStormConnections, kRuns);

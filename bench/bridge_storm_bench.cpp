@@ -11,9 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/bridge_server.hpp"
-#include "common/bridge_token.hpp"
-#include "common/log.hpp"
+#include "bridge_bench_server.hpp"
 #include "paired_runs.hpp"
 #include "platform/socket_stream.hpp"
 #include "support/resident_memory.hpp"
@@ -28,11 +26,6 @@ constexpr int kStormClients = 64;
 constexpr std::size_t kStormLine = 16 * 1024 * 1024 - 1;
 constexpr int kCalmLists = 500;
 constexpr auto kSettle = 1s;  // after a round, before its resident memory is read
-
-class DiscardingSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json&) override {}
-};
 
 // One honest list, in milliseconds; negative when it was not answered.
 double honest_list_ms(std::uint16_t port, const std::string& line) {
@@ -78,16 +71,10 @@ double mib(long kib) { return kib / 1024.0; }
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  const std::string token = nalvo::make_bridge_token();
-  DiscardingSink sink;
-  auto graph = std::make_shared<nalvo::bridge::GraphState>();
-  (void)nalvo::bridge::sync_graph(*graph, {{{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, {}, std::nullopt});
-  auto server = nalvo::bridge::start_bridge(sink, std::make_shared<nalvo::pty::PtyState>(), token, graph);
-  if (!server) return 1;
-  const std::uint16_t port = (*server)->port();
-  const std::string line =
-      nalvo::Json{{"token", nalvo::derive_terminal_token(token, "term-a")}, {"from", "term-a"}, {"verb", "list"}}.dump() +
-      "\n";
+  auto bridge = start_listing_bridge();
+  if (!bridge) return 1;
+  const std::uint16_t port = bridge->port();
+  const std::string& line = bridge->list_line;
 
   std::vector<double> calm;
   for (int i = 0; i < kCalmLists; ++i) calm.push_back(honest_list_ms(port, line));

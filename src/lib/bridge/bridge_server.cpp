@@ -39,6 +39,8 @@ struct WaitingConnection {
   bool draining = false;  // refused already: its input is read and dropped until it ends
 };
 
+// A line on its way to a handler. Its charge outlives the line's own memory, which goes once the
+// request is decoded: it then stands for what the handling keeps of the request, about its size.
 struct CompleteLine {
   CompleteLine(platform::SocketFd socket, LineBuffer line, LineBudget& budget)
       : socket(std::move(socket)), line(std::move(line)), charge(budget, this->line.held_bytes()) {}
