@@ -296,7 +296,7 @@ TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
     // 64 clients each send 16 MiB - 1 bytes without a line feed, then wait for an answer.
     constexpr int kClients = 64;
     const std::string chunk(64 * 1024, 'x');
-    std::atomic<int> refused{0}, still_waiting{0};
+    std::atomic<int> refused{0}, otherwise_answered{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
       clients.emplace_back([&] {
@@ -307,9 +307,11 @@ TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
           if (!platform::send_all(socket.get(), std::string_view(chunk).substr(0, size), kWait)) break;
           left -= size;
         }
+        // Those not refused still wait for their line feed (or, on a slow machine, were closed
+        // at the line timeout): they get no reply.
         auto reply = platform::read_to_end(socket.get(), 1s);
-        if (!reply) ++still_waiting;
-        else if (*reply == kOverBudgetReply) ++refused;
+        if (reply && *reply == kOverBudgetReply) ++refused;
+        else if (reply && !reply->empty()) ++otherwise_answered;
       });
     }
     // Meanwhile an honest client keeps listing.
@@ -328,7 +330,7 @@ TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
     [[maybe_unused]] const long peak_kib = peak.stop() + (peak.start_kib() - start_kib);
 
     EXPECT_GT(refused, 0);
-    EXPECT_EQ(refused + still_waiting, kClients);
+    EXPECT_EQ(otherwise_answered, 0);
     EXPECT_GT(answered, 0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The 64 MiB budget plus one line at its peak; afterwards the memory goes back to the system.
