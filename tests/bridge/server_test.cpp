@@ -341,6 +341,32 @@ TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Handling a large request copies it on the heap (the decoded message, the text to type), in
+// blocks the heap would keep once it has seen a few freed: after the requests the memory is back.
+TEST_F(ServerTest, LargeRequestsLeaveNoMemoryBehind) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());  // B has no terminal
+  start();
+  const std::string line = request_line("term-a", "send", {{"message", std::string(4 * 1024 * 1024, 'm')}}) + "\n";
+  const long start_kib = nalvo::testing::resident_kib();
+  ::testing::internal::CaptureStderr();
+  for (int round = 1; round <= 3; ++round) {
+    std::vector<std::future<std::string>> replies;
+    for (int i = 0; i < 12; ++i) replies.push_back(std::async(std::launch::async, [&] { return exchange(line, false); }));
+    int sent = 0;
+    for (auto& reply : replies) {
+      const std::string text = reply.get();
+      if (text == "{\"ok\":true,\"sent\":0}\n") ++sent;
+      else EXPECT_EQ(text, kOverBudgetReply);
+    }
+    EXPECT_GT(sent, 0) << "round " << round;
+    const long after_kib = settled_growth_kib(start_kib, 8 * 1024);
+    EXPECT_LT(after_kib, 8 * 1024) << "round " << round << ": still " << after_kib / 1024 << " MiB more";
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+#endif
+
 TEST_F(ServerTest, StoppingJoinsWithClientsStillWaiting) {
   start();
   SocketFd idle = connect();
