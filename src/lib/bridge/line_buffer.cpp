@@ -7,13 +7,20 @@
 #include <utility>
 
 namespace nalvo::bridge {
+namespace {
+
+constexpr std::size_t kResidentStretch = 256 * 1024;
+
+std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+}  // namespace
 
 LineBuffer::LineBuffer(LineBuffer&& other) noexcept
     : heap_(std::move(other.heap_)),
       heap_capacity_(std::exchange(other.heap_capacity_, 0)),
       mapping_(std::move(other.mapping_)),
       size_(std::exchange(other.size_, 0)),
-      written_(std::exchange(other.written_, 0)) {}
+      resident_(std::exchange(other.resident_, 0)) {}
 
 LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   if (this != &other) {
@@ -21,18 +28,29 @@ LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
     heap_capacity_ = std::exchange(other.heap_capacity_, 0);
     mapping_ = std::move(other.mapping_);
     size_ = std::exchange(other.size_, 0);
-    written_ = std::exchange(other.written_, 0);
+    resident_ = std::exchange(other.resident_, 0);
   }
   return *this;
 }
 
 bool LineBuffer::append(std::string_view bytes) {
   if (!reserve(size_ + bytes.size())) return false;
+  if (mapped()) make_resident_through(size_ + bytes.size());
   char* end = (mapped() ? mapping_.data() : heap_.get()) + size_;
   std::memcpy(end, bytes.data(), bytes.size());
   size_ += bytes.size();
-  if (mapped()) written_ = std::max(written_, size_);
+  if (mapped()) resident_ = std::max(resident_, size_);
   return true;
+}
+
+// Faults the mapping's pages in ahead of the writes, a stretch at a time: one call costs far less
+// than a fault per page (in a virtual machine above all), and a storm's lines are written anew
+// into fresh pages every time.
+void LineBuffer::make_resident_through(std::size_t end) {
+  if (end <= resident_) return;
+  const std::size_t page = platform::MemoryMapping::page_size();
+  const std::size_t to = std::min(mapping_.size(), round_up(end, kResidentStretch));
+  if (mapping_.prefault(resident_ / page * page, to)) resident_ = to;
 }
 
 // Room for `needed` bytes, doubling so that a line of n bytes costs few moves; from `mapped_from`
@@ -45,7 +63,7 @@ bool LineBuffer::reserve(std::size_t needed) {
   if (grown >= mapped_from) {
     if (!mapping_.resize(grown)) return false;
     if (size_ > 0) std::memcpy(mapping_.data(), heap_.get(), size_);
-    written_ = size_;
+    resident_ = size_;
     heap_.reset();
     heap_capacity_ = 0;
     return true;
@@ -63,9 +81,7 @@ void LineBuffer::truncate(std::size_t size) { size_ = std::min(size_, size); }
 void LineBuffer::release() { *this = LineBuffer(); }
 
 std::size_t LineBuffer::held_bytes() const {
-  if (!mapped()) return heap_capacity_;
-  const std::size_t page = platform::MemoryMapping::page_size();
-  return (written_ + page - 1) / page * page;
+  return mapped() ? round_up(resident_, platform::MemoryMapping::page_size()) : heap_capacity_;
 }
 
 }  // namespace nalvo::bridge

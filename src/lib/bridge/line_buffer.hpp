@@ -32,19 +32,20 @@ class LineBuffer {
 
   std::string_view view() const { return {data(), size_}; }
   std::size_t size() const { return size_; }
-  // The memory it takes: the heap block, or the mapping's pages written so far.
+  // The memory it takes: the heap block, or the mapping's pages written or faulted in so far.
   std::size_t held_bytes() const;
 
  private:
   const char* data() const { return mapped() ? mapping_.data() : heap_.get(); }
   bool mapped() const { return mapping_.size() > 0; }
   bool reserve(std::size_t needed);
+  void make_resident_through(std::size_t end);
 
   std::unique_ptr<char[]> heap_;
   std::size_t heap_capacity_ = 0;
   platform::MemoryMapping mapping_;
   std::size_t size_ = 0;
-  std::size_t written_ = 0;  // the most bytes the mapping has held: its pages that take memory
+  std::size_t resident_ = 0;  // the mapping's bytes written or faulted in ahead: those that take memory
 };
 
 }  // namespace nalvo::bridge

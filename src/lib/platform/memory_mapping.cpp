@@ -40,6 +40,10 @@ bool MemoryMapping::resize(std::size_t bytes) {
   return true;
 }
 
+bool MemoryMapping::prefault(std::size_t from, std::size_t to) {
+  return ::madvise(data_ + from, to - from, MADV_POPULATE_WRITE) == 0;
+}
+
 void MemoryMapping::reset() {
   if (data_ != nullptr) ::munmap(data_, size_);
   data_ = nullptr;

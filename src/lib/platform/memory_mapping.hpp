@@ -20,6 +20,9 @@ class MemoryMapping {
   // (the pages move rather than being copied). False, and the mapping unchanged, when the system refuses.
   bool resize(std::size_t bytes);
   void reset();
+  // Makes the pages of [from, to) resident at once, sparing a fault per page; false when the
+  // system cannot (the pages then come on first write, as usual).
+  bool prefault(std::size_t from, std::size_t to);
 
   char* data() const { return data_; }
   std::size_t size() const { return size_; }  // whole pages
