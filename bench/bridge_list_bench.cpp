@@ -22,6 +22,7 @@
 
 #include "bridge/bridge_handler.hpp"
 #include "bridge/bridge_server.hpp"
+#include "bridge_bench_server.hpp"
 #include "common/bridge_token.hpp"
 #include "paired_runs.hpp"
 
@@ -36,11 +37,6 @@ constexpr int kRuns = 11;
 constexpr int kExchangesPerRun = 20;
 constexpr int kLockLists = 1000;
 constexpr int kProcessesPerRun = 20;
-
-class DiscardingSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json&) override {}
-};
 
 int connect_to(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -197,7 +193,7 @@ int main(int argc, char** argv) {
   unsetenv("USERPROFILE");
 
   const std::string token = nalvo::make_bridge_token();
-  DiscardingSink sink;
+  nalvo::bench::DiscardingSink sink;
   auto ptys = std::make_shared<nalvo::pty::PtyState>();
   auto graph = std::make_shared<nalvo::bridge::GraphState>();
   auto server = nalvo::bridge::start_bridge(sink, ptys, token, graph);

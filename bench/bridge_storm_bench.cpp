@@ -1,16 +1,17 @@
 // The bridge under a storm: 64 clients each send 16 MiB - 1 bytes without a line feed while an
-// honest client keeps listing. Reports the server's resident memory growth, how many were refused,
-// and the honest latency against the same client's latency with no storm, measured in this run.
+// honest client keeps listing, for a number of rounds (the first argument, 1 by default). Reports,
+// round by round, the server's resident memory growth at its peak and once the round is over, how
+// many were refused, and the honest latency against the same client's latency with no storm,
+// measured in this run.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bridge/bridge_server.hpp"
-#include "common/bridge_token.hpp"
-#include "common/log.hpp"
+#include "bridge_bench_server.hpp"
 #include "paired_runs.hpp"
 #include "platform/socket_stream.hpp"
 #include "support/resident_memory.hpp"
@@ -24,11 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStormClients = 64;
 constexpr std::size_t kStormLine = 16 * 1024 * 1024 - 1;
 constexpr int kCalmLists = 500;
-
-class DiscardingSink : public nalvo::EventSink {
- public:
-  void emit(const std::string&, const nalvo::Json&) override {}
-};
+constexpr auto kSettle = 1s;  // after a round, before its resident memory is read
 
 // One honest list, in milliseconds; negative when it was not answered.
 double honest_list_ms(std::uint16_t port, const std::string& line) {
@@ -40,38 +37,17 @@ double honest_list_ms(std::uint16_t port, const std::string& line) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-}  // namespace
+// The storm's clients: each sends its unfinished line and counts the replies that refuse it.
+struct StormResult {
+  int refused = 0;
+  double seconds = 0;
+};
 
-int main() {
-  const std::string token = nalvo::make_bridge_token();
-  DiscardingSink sink;
-  auto graph = std::make_shared<nalvo::bridge::GraphState>();
-  (void)nalvo::bridge::sync_graph(*graph, {{{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, {}, std::nullopt});
-  auto server = nalvo::bridge::start_bridge(sink, std::make_shared<nalvo::pty::PtyState>(), token, graph);
-  if (!server) return 1;
-  const std::uint16_t port = (*server)->port();
-  const std::string line =
-      nalvo::Json{{"token", nalvo::derive_terminal_token(token, "term-a")}, {"from", "term-a"}, {"verb", "list"}}.dump() +
-      "\n";
-
-  std::vector<double> calm;
-  for (int i = 0; i < kCalmLists; ++i) calm.push_back(honest_list_ms(port, line));
-
-  nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(2));
-  std::atomic<bool> storming{true};
-  std::vector<double> stormy;
-  int unanswered = 0;
-  std::thread honest([&] {
-    while (storming) {
-      const double ms = honest_list_ms(port, line);
-      if (ms < 0) ++unanswered;
-      else stormy.push_back(ms);
-    }
-  });
+StormResult run_storm(std::uint16_t port) {
   const std::string chunk(64 * 1024, 'x');
   std::atomic<int> refused{0};
   std::vector<std::thread> clients;
-  const auto storm_start = Clock::now();
+  const auto start = Clock::now();
   for (int c = 0; c < kStormClients; ++c) {
     clients.emplace_back([&] {
       auto socket = nalvo::platform::connect_loopback(port);
@@ -82,18 +58,57 @@ int main() {
         left -= size;
       }
       auto reply = nalvo::platform::read_to_end(socket->get(), 2s);
-      if (reply && reply->find("grande demais") != std::string::npos) ++refused;
+      if (reply && reply->find("\"ok\":false") != std::string::npos) ++refused;
     });
   }
   for (auto& client : clients) client.join();
-  const double storm_seconds = std::chrono::duration<double>(Clock::now() - storm_start).count();
-  storming = false;
-  honest.join();
-  const long growth_kib = peak.stop();
+  return {refused.load(), std::chrono::duration<double>(Clock::now() - start).count()};
+}
 
-  std::printf("storm: %d clients x %zu bytes without a line feed, %.1f s\n", kStormClients, kStormLine, storm_seconds);
-  std::printf("refused as too large: %d of %d\n", refused.load(), kStormClients);
-  std::printf("server resident memory growth, peak: %.1f MiB (budget 64 MiB)\n", growth_kib / 1024.0);
+double mib(long kib) { return kib / 1024.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  auto bridge = start_listing_bridge();
+  if (!bridge) return 1;
+  const std::uint16_t port = bridge->port();
+  const std::string& line = bridge->list_line;
+
+  std::vector<double> calm;
+  for (int i = 0; i < kCalmLists; ++i) calm.push_back(honest_list_ms(port, line));
+
+  std::printf("storm: %d clients x %zu bytes without a line feed, %d round(s); budget 64 MiB, one line 16 MiB\n",
+              kStormClients, kStormLine, rounds);
+  const long start_kib = nalvo::testing::resident_kib();
+  std::vector<double> stormy, peaks, afters;
+  int unanswered = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(2));
+    std::atomic<bool> storming{true};
+    std::thread honest([&] {
+      while (storming) {
+        const double ms = honest_list_ms(port, line);
+        if (ms < 0) ++unanswered;
+        else stormy.push_back(ms);
+      }
+    });
+    const StormResult storm = run_storm(port);
+    storming = false;
+    honest.join();
+    const long peak_kib = peak.stop() + (peak.start_kib() - start_kib);
+    std::this_thread::sleep_for(kSettle);
+    const long after_kib = nalvo::testing::resident_kib() - start_kib;
+    peaks.push_back(mib(peak_kib));
+    afters.push_back(mib(after_kib));
+    std::printf("round %2d: %.1f s, refused %d of %d, resident growth peak %.1f MiB, after %.1f MiB\n", round,
+                storm.seconds, storm.refused, kStormClients, mib(peak_kib), mib(after_kib));
+  }
+  const Spread peak_spread = spread_of(peaks), after_spread = spread_of(afters);
+  std::printf("resident growth over the rounds: peak median %.1f MiB (%.1f..%.1f), after median %.1f MiB (%.1f..%.1f)\n",
+              peak_spread.median, peak_spread.low, peak_spread.high, after_spread.median, after_spread.low,
+              after_spread.high);
   std::printf("honest list during the storm: %zu answered, %d unanswered, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
               stormy.size(), unanswered, quantile(stormy, 0.5), quantile(stormy, 0.99), quantile(stormy, 1.0));
   std::printf("honest list with no storm:    p50 %.3f ms, p99 %.3f ms\n", quantile(calm, 0.5), quantile(calm, 0.99));

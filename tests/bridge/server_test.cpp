@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -45,6 +46,10 @@ class ServerTest : public BridgeFixture, public ::testing::Test {
 
   std::unique_ptr<BridgeServer> server;
 };
+
+const std::string kOverBudgetReply =
+    R"j({"error":"requisição recusada: memória de requisições esgotada; tente novamente","ok":false})j"
+    "\n";
 
 const std::string kListReply =
     R"({"browsers":[],"connections":[{"id":"term-b","label":"B"}],"diagrams":[],"htmls":[],"notes":[],"ok":true,"self":{"id":"term-a","label":"A"}})"
@@ -113,25 +118,95 @@ TEST_F(ServerTest, IdleClientsDoNotHoldUpOthers) {
   for (const std::string& reply : replies) EXPECT_EQ(reply, kListReply);
 }
 
+// Holds the graph's lock on a thread of its own until released, so that every verb waits for it.
+class GraphHeld {
+ public:
+  explicit GraphHeld(GraphState& graph) {
+    holder_ = std::thread([this, &graph] {
+      graph.with_lock([this](GraphFields&) {
+        locked_.set_value();
+        release_.get_future().wait();
+      });
+    });
+    locked_.get_future().wait();
+  }
+  ~GraphHeld() { release(); }
+
+  void release() {
+    if (!holder_.joinable()) return;
+    release_.set_value();
+    holder_.join();
+  }
+
+ private:
+  std::promise<void> locked_, release_;
+  std::thread holder_;
+};
+
 TEST_F(ServerTest, ABlockedRequestDoesNotHoldUpTheNextOne) {
   start();
-  std::promise<void> locked, release;
-  std::thread holder([&] {
-    graph->with_lock([&](GraphFields&) {
-      locked.set_value();
-      release.get_future().wait();
-    });
-  });
-  locked.get_future().wait();
+  GraphHeld held(*graph);
   SocketFd blocked = connect();
   ASSERT_TRUE(platform::send_all(blocked.get(), request_line("term-a", "list") + "\n", kWait));
   // Answered while the first request still waits for the graph.
   EXPECT_EQ(exchange("nope\n", false).rfind("{\"error\":\"json inválido: ", 0), 0u);
-  release.set_value();
-  holder.join();
+  held.release();
   auto reply = platform::read_to_end(blocked.get(), kWait);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->rfind("{\"browsers\":[]", 0), 0u) << *reply;
+}
+
+// Complete lines waiting for their handlers count against the budget too: while handling is
+// blocked, lines past it are refused at once and told why.
+TEST_F(ServerTest, CompleteLinesPastTheBudgetAreRefused) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
+  struct Case {
+    const char* what;
+    std::size_t padding;
+    std::size_t budget;
+  };
+  const Case cases[] = {
+      {"short lines, each arriving in one read", 12 * 1024, 64 * 1024},
+      {"long lines, arriving in many reads", 200 * 1024, 1024 * 1024},
+  };
+  constexpr std::size_t kLines = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BridgeLimits limits;
+    limits.max_held_bytes = c.budget;
+    start(limits);
+    GraphHeld held(*graph);
+    const std::string padded = request_line("term-a", "list", {{"pad", std::string(c.padding, 'p')}}) + "\n";
+    ::testing::internal::CaptureStderr();
+    std::vector<std::future<std::string>> replies;
+    for (std::size_t i = 0; i < kLines; ++i)
+      replies.push_back(std::async(std::launch::async, [&] { return exchange(padded, false); }));
+    // Those that found room wait for the graph; every other one is answered meanwhile.
+    const std::size_t at_most_admitted = c.budget / c.padding;
+    const auto answered = [&] {
+      return static_cast<std::size_t>(std::count_if(replies.begin(), replies.end(), [](const auto& reply) {
+        return reply.wait_for(0s) == std::future_status::ready;
+      }));
+    };
+    for (int i = 0; i < 1000 && answered() < kLines - at_most_admitted; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_GE(answered(), kLines - at_most_admitted) << "refusals did not come while the graph was held";
+    held.release();
+    std::size_t listed = 0, refused = 0;
+    for (auto& reply : replies) {
+      const std::string text = reply.get();
+      if (text == kListReply) {
+        ++listed;
+      } else {
+        ++refused;
+        EXPECT_EQ(text, kOverBudgetReply);
+      }
+    }
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_LE(listed, at_most_admitted);
+    EXPECT_GT(listed, 0u);
+    EXPECT_EQ(listed + refused, kLines);
+    EXPECT_NE(logged.find("[bridge] erro ao tratar conexão: memória de requisições esgotada; "), std::string::npos) << logged;
+  }
 }
 
 TEST_F(ServerTest, ASlowClientIsClosedAfterTheLineTimeout) {
@@ -194,55 +269,103 @@ TEST_F(ServerTest, AnOversizedLineIsRefusedWithoutBufferingIt) {
   EXPECT_EQ(answered.rfind("{\"error\":\"json inválido: ", 0), 0u) << answered.substr(0, 200);
 }
 
+// Resident growth above `start_kib` once it has fallen to `bound_kib` or below, or after 10 s.
+long settled_growth_kib(long start_kib, long bound_kib) {
+  long growth = nalvo::testing::resident_kib() - start_kib;
+  for (int i = 0; i < 100 && growth > bound_kib; ++i) {
+    std::this_thread::sleep_for(100ms);
+    growth = nalvo::testing::resident_kib() - start_kib;
+  }
+  return growth;
+}
+
 TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
   sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());
   start();
-  nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(5));
-  std::atomic<bool> storming{true};
-
-  // 64 clients each send 16 MiB - 1 bytes without a line feed, then wait for an answer.
-  constexpr int kClients = 64;
-  const std::string chunk(64 * 1024, 'x');
-  std::atomic<int> refused{0}, still_waiting{0};
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.emplace_back([&] {
-      SocketFd socket = connect();
-      std::size_t left = 16 * 1024 * 1024 - 1;
-      while (left > 0) {
-        const std::size_t size = std::min(left, chunk.size());
-        if (!platform::send_all(socket.get(), std::string_view(chunk).substr(0, size), kWait)) break;
-        left -= size;
-      }
-      auto reply = platform::read_to_end(socket.get(), 3s);
-      if (!reply) ++still_waiting;
-      else if (*reply == std::string(R"j({"error":"requisição grande demais (limite de 16 MiB por linha)","ok":false})j") + "\n")
-        ++refused;
-    });
-  }
-  // Meanwhile an honest client keeps listing.
-  int answered = 0;
-  std::thread honest([&] {
-    while (storming) {
-      EXPECT_EQ(exchange(request_line("term-a", "list") + "\n", false), kListReply);
-      ++answered;
-    }
-  });
-  ::testing::internal::CaptureStderr();
-  for (auto& client : clients) client.join();
-  ::testing::internal::GetCapturedStderr();
-  storming = false;
-  honest.join();
-  [[maybe_unused]] const long growth_kib = peak.stop();
-
-  EXPECT_GT(refused, 0);
-  EXPECT_EQ(refused + still_waiting, kClients);
-  EXPECT_GT(answered, 0);
+  const long start_kib = nalvo::testing::resident_kib();
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // The 64 MiB budget, plus a line's doubling and the test's own threads; without it, 1 GiB.
-  EXPECT_LT(growth_kib, 112 * 1024) << "peak grew by " << growth_kib / 1024 << " MiB";
+  constexpr int kRounds = 3;  // memory kept by one storm would add up over the next ones
+#else
+  constexpr int kRounds = 1;
 #endif
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(5));
+    std::atomic<bool> storming{true};
+
+    // 64 clients each send 16 MiB - 1 bytes without a line feed, then wait for an answer.
+    constexpr int kClients = 64;
+    const std::string chunk(64 * 1024, 'x');
+    std::atomic<int> refused{0}, otherwise_answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&] {
+        SocketFd socket = connect();
+        std::size_t left = 16 * 1024 * 1024 - 1;
+        while (left > 0) {
+          const std::size_t size = std::min(left, chunk.size());
+          if (!platform::send_all(socket.get(), std::string_view(chunk).substr(0, size), kWait)) break;
+          left -= size;
+        }
+        // Those not refused still wait for their line feed (or, on a slow machine, were closed
+        // at the line timeout): they get no reply.
+        auto reply = platform::read_to_end(socket.get(), 1s);
+        if (reply && *reply == kOverBudgetReply) ++refused;
+        else if (reply && !reply->empty()) ++otherwise_answered;
+      });
+    }
+    // Meanwhile an honest client keeps listing.
+    int answered = 0;
+    std::thread honest([&] {
+      while (storming) {
+        EXPECT_EQ(exchange(request_line("term-a", "list") + "\n", false), kListReply);
+        ++answered;
+      }
+    });
+    ::testing::internal::CaptureStderr();
+    for (auto& client : clients) client.join();
+    ::testing::internal::GetCapturedStderr();
+    storming = false;
+    honest.join();
+    [[maybe_unused]] const long peak_kib = peak.stop() + (peak.start_kib() - start_kib);
+
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(otherwise_answered, 0);
+    EXPECT_GT(answered, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The 64 MiB budget plus one line at its peak; afterwards the memory goes back to the system.
+    EXPECT_LT(peak_kib, (64 + 16) * 1024) << "peak grew by " << peak_kib / 1024 << " MiB";
+    const long after_kib = settled_growth_kib(start_kib, 8 * 1024);
+    EXPECT_LT(after_kib, 8 * 1024) << "still " << after_kib / 1024 << " MiB more after the storm";
+#endif
+  }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Handling a large request copies it on the heap (the decoded message, the text to type), in
+// blocks the heap would keep once it has seen a few freed: after the requests the memory is back.
+TEST_F(ServerTest, LargeRequestsLeaveNoMemoryBehind) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());  // B has no terminal
+  start();
+  const std::string line = request_line("term-a", "send", {{"message", std::string(4 * 1024 * 1024, 'm')}}) + "\n";
+  const long start_kib = nalvo::testing::resident_kib();
+  ::testing::internal::CaptureStderr();
+  for (int round = 1; round <= 3; ++round) {
+    std::vector<std::future<std::string>> replies;
+    for (int i = 0; i < 12; ++i) replies.push_back(std::async(std::launch::async, [&] { return exchange(line, false); }));
+    int sent = 0;
+    for (auto& reply : replies) {
+      const std::string text = reply.get();
+      if (text == "{\"ok\":true,\"sent\":0}\n") ++sent;
+      else EXPECT_EQ(text, kOverBudgetReply);
+    }
+    EXPECT_GT(sent, 0) << "round " << round;
+    const long after_kib = settled_growth_kib(start_kib, 8 * 1024);
+    EXPECT_LT(after_kib, 8 * 1024) << "round " << round << ": still " << after_kib / 1024 << " MiB more";
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+#endif
 
 TEST_F(ServerTest, StoppingJoinsWithClientsStillWaiting) {
   start();

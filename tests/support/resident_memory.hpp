@@ -34,6 +34,8 @@ class ResidentPeak {
   }
   ~ResidentPeak() { stop(); }
 
+  long start_kib() const { return start_; }
+
   // How far above its start resident memory went, in KiB.
   long stop() {
     sampling_ = false;

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "bridge/protocol/bridge_reply.hpp"
-#include "bridge/text_rules.hpp"
 #include "common/log.hpp"
 #include "platform/socket_stream.hpp"
 #include "store/text_files.hpp"
@@ -28,14 +27,14 @@ void close_after_reply(platform::SocketFd& socket) {
 
 }  // namespace
 
-void serve_request_line(platform::SocketFd socket, std::string line, const BridgeContext& context) {
+void serve_request_line(platform::SocketFd socket, LineBuffer line, const BridgeContext& context) {
   try {
-    if (!is_valid_utf8(line)) {
+    if (!is_valid_utf8(line.view())) {
       log_error(std::string(kConnectionErrorFormat) + "stream did not contain valid UTF-8\n");
       return;
     }
-    write_reply_line(handle_bridge_request(trim_white_space(line), context), reply_buffer);
-    std::string().swap(line);  // the request may be large; its memory is not needed while writing
+    // The line's memory goes once it is decoded: the handling of a large request needs its copy alone.
+    write_reply_line(handle_request_line(std::move(line), context), reply_buffer);
     Status sent = platform::send_all(socket.get(), reply_buffer, kReplyTimeout);
     if (reply_buffer.capacity() > kKeptReplyBytes) std::string().swap(reply_buffer);
     if (!sent) {

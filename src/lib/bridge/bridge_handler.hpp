@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge/graph_state.hpp"
+#include "bridge/line_buffer.hpp"
 #include "bridge/protocol/bridge_reply.hpp"
 #include "common/event_sink.hpp"
 #include "pty/pty_state.hpp"
@@ -22,5 +23,9 @@ struct BridgeContext {
 
 // Answers one trimmed request line with a reply record; every failure is an error reply.
 BridgeReply handle_bridge_request(std::string_view line, const BridgeContext& context);
+
+// The same for a whole line, valid UTF-8, that is trimmed here and whose memory goes back as soon
+// as it is decoded: the handling of a large request then holds only what was decoded from it.
+BridgeReply handle_request_line(LineBuffer line, const BridgeContext& context);
 
 }  // namespace nalvo::bridge

@@ -11,7 +11,10 @@
 
 #include "bridge/bridge_connection.hpp"
 #include "bridge/handler_pool.hpp"
+#include "bridge/line_budget.hpp"
+#include "bridge/line_buffer.hpp"
 #include "common/log.hpp"
+#include "platform/memory_heap.hpp"
 #include "platform/socket_listener.hpp"
 #include "platform/socket_poller.hpp"
 #include "platform/socket_stream.hpp"
@@ -21,48 +24,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kListenBacklog = 128;
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kMaxReadsPerWake = 16;  // bounded work per connection per wake, for fairness
 constexpr std::chrono::milliseconds kFirstBackoff{10};
 constexpr std::chrono::milliseconds kMaxBackoff{1000};
 
 const char* const kTooLargeText = "requisição grande demais (limite de 16 MiB por linha)";
+const char* const kOverBudgetText = "requisição recusada: memória de requisições esgotada; tente novamente";
 
 // A connection whose request line has not been completed yet.
 struct WaitingConnection {
   platform::SocketFd socket;
-  std::string line;
+  LineBuffer line;
   Clock::time_point deadline;
   bool draining = false;  // refused already: its input is read and dropped until it ends
 };
 
-// The memory a line holds beyond the string itself.
-std::size_t held_bytes(const std::string& line) {
-  static const std::size_t inline_capacity = std::string().capacity();
-  return line.capacity() > inline_capacity ? line.capacity() : 0;
-}
-
-// The bytes of a complete line counted against the budget until its handler has finished.
-class HeldCharge {
- public:
-  HeldCharge(std::atomic<std::size_t>& total, std::size_t bytes) : total_(total), bytes_(bytes) { total_ += bytes_; }
-  ~HeldCharge() { total_ -= bytes_; }
-  HeldCharge(const HeldCharge&) = delete;
-  HeldCharge& operator=(const HeldCharge&) = delete;
-
- private:
-  std::atomic<std::size_t>& total_;
-  const std::size_t bytes_;
-};
-
+// A line on its way to a handler. Its charge outlives the line's own memory, which goes once the
+// request is decoded: it then stands for what the handling keeps of the request, about its size.
 struct CompleteLine {
-  CompleteLine(platform::SocketFd socket, std::string line, std::atomic<std::size_t>& held_total)
-      : socket(std::move(socket)), line(std::move(line)), charge(held_total, held_bytes(this->line)) {}
+  CompleteLine(platform::SocketFd socket, LineBuffer line, LineBudget& budget)
+      : socket(std::move(socket)), line(std::move(line)), charge(budget, this->line.held_bytes()) {}
 
   platform::SocketFd socket;
-  std::string line;
-  HeldCharge charge;
+  LineBuffer line;
+  LineBudget::Charge charge;
 };
 
 class EpollBridgeServer final : public BridgeServer {
@@ -74,6 +60,7 @@ class EpollBridgeServer final : public BridgeServer {
         listener_(std::move(listener)),
         port_(port),
         poller_(std::move(poller)),
+        budget_(limits.max_held_bytes),
         pool_(limits.max_handlers, limits.max_waiting) {}
 
   ~EpollBridgeServer() override {
@@ -156,14 +143,14 @@ class EpollBridgeServer final : public BridgeServer {
       log_error(std::string(kConnectionErrorFormat) + watched.error() + "\n");
       return;
     }
-    waiting_.push_back({std::move(socket), std::string(), Clock::now() + limits_.line_timeout, false});
+    waiting_.push_back({std::move(socket), LineBuffer(), Clock::now() + limits_.line_timeout, false});
     by_fd_[fd] = std::prev(waiting_.end());
     // The line often follows the connection at once: read it now and spare a trip through the poller.
     read_from(std::prev(waiting_.end()));
   }
 
   void drop(Waiting::iterator connection) {
-    waiting_bytes_ -= held_bytes(connection->line);
+    budget_.unfinished_changed(connection->line.held_bytes(), 0);
     poller_->forget(connection->socket.get());
     by_fd_.erase(connection->socket.get());
     waiting_.erase(connection);
@@ -179,14 +166,20 @@ class EpollBridgeServer final : public BridgeServer {
         if (outcome.status != platform::ReadStatus::would_block) drop(connection);
         return;
       }
-      std::string& line = connection->line;
+      LineBuffer& line = connection->line;
       char buffer[kReadChunk];
       const std::size_t room = limits_.max_line_bytes + 1 - line.size();
       auto outcome = platform::read_some(connection->socket.get(), buffer, std::min(sizeof buffer, room));
       const std::size_t old_size = line.size();
       if (outcome.bytes > 0) {
-        grow(line, outcome.bytes);
-        line.append(buffer, outcome.bytes);
+        const std::size_t before = line.held_bytes();
+        const bool kept = line.append(std::string_view(buffer, outcome.bytes));
+        budget_.unfinished_changed(before, line.held_bytes());
+        if (!kept) {
+          log_error(std::string(kConnectionErrorFormat) + "memória esgotada ao ler a requisição\n");
+          refuse(connection, kOverBudgetText);
+          return;
+        }
       }
       switch (outcome.status) {
         case platform::ReadStatus::would_block:
@@ -200,14 +193,14 @@ class EpollBridgeServer final : public BridgeServer {
           keep_within_budget();
           return;
         case platform::ReadStatus::data:
-          if (const void* feed = std::memchr(line.data() + old_size, '\n', outcome.bytes)) {
-            line.resize(static_cast<const char*>(feed) - line.data());
+          if (const void* feed = std::memchr(line.view().data() + old_size, '\n', outcome.bytes)) {
+            line.truncate(static_cast<const char*>(feed) - line.view().data());
             hand_over(connection);
             keep_within_budget();
             return;
           }
           if (line.size() > limits_.max_line_bytes) {
-            refuse_too_large(connection);
+            refuse(connection, kTooLargeText);
             return;
           }
           keep_within_budget();
@@ -216,44 +209,43 @@ class EpollBridgeServer final : public BridgeServer {
     }
   }
 
-  // Grows the buffer by doubling, capped at the bound, so even a maximal line is held once.
-  void grow(std::string& line, std::size_t chunk) {
-    const std::size_t needed = line.size() + chunk;
-    if (needed <= line.capacity()) return;
-    const std::size_t before = held_bytes(line);
-    line.reserve(std::min(std::max(needed, line.capacity() * 2), limits_.max_line_bytes + 1));
-    waiting_bytes_ += held_bytes(line) - before;
-  }
-
   // All held lines together stay within the budget: the unfinished line holding the most memory
-  // is refused as too large, as often as needed. A complete line is never refused here, so a
-  // short honest request is served however much the others hold.
+  // is refused, as often as needed. Complete lines are never refused here (they were admitted at
+  // their hand-over), so a short honest request is served however much the others hold.
   void keep_within_budget() {
-    while (waiting_bytes_ + handled_bytes_ > limits_.max_held_bytes) {
+    while (budget_.exceeded()) {
       auto largest = waiting_.end();
       for (auto connection = waiting_.begin(); connection != waiting_.end(); ++connection)
-        if (largest == waiting_.end() || held_bytes(connection->line) > held_bytes(largest->line)) largest = connection;
-      if (largest == waiting_.end() || held_bytes(largest->line) == 0) return;
+        if (largest == waiting_.end() || connection->line.held_bytes() > largest->line.held_bytes()) largest = connection;
+      if (largest == waiting_.end() || largest->line.held_bytes() == 0) return;
       log_error(std::string(kConnectionErrorFormat) + "memória de requisições esgotada; a maior foi recusada\n");
-      refuse_too_large(largest);
+      refuse(largest, kOverBudgetText);
     }
   }
 
-  void refuse_too_large(Waiting::iterator connection) {
-    waiting_bytes_ -= held_bytes(connection->line);
-    std::string().swap(connection->line);  // assigning an empty string would keep the memory
+  // Answers `error` at once and reads the rest of the connection's input away until it ends.
+  void refuse(Waiting::iterator connection, const char* error) {
+    budget_.unfinished_changed(connection->line.held_bytes(), 0);
+    connection->line.release();
     connection->draining = true;
-    refuse_request(connection->socket, kTooLargeText);
+    refuse_request(connection->socket, error);
   }
 
+  // A complete line goes to a handler when it fits beside the complete lines held already;
+  // otherwise it is refused, and its client told to try again.
   void hand_over(Waiting::iterator connection) {
+    if (!budget_.admits(connection->line.held_bytes())) {
+      log_error(std::string(kConnectionErrorFormat) + "memória de requisições esgotada; uma requisição completa foi recusada\n");
+      refuse(connection, kOverBudgetText);
+      return;
+    }
     platform::SocketFd socket = std::move(connection->socket);
-    std::string line = std::move(connection->line);
-    waiting_bytes_ -= held_bytes(line);
+    LineBuffer line = std::move(connection->line);
+    budget_.unfinished_changed(line.held_bytes(), 0);
     poller_->forget(socket.get());
     by_fd_.erase(socket.get());
     waiting_.erase(connection);
-    auto task = std::make_shared<CompleteLine>(std::move(socket), std::move(line), handled_bytes_);
+    auto task = std::make_shared<CompleteLine>(std::move(socket), std::move(line), budget_);
     if (!pool_.submit([this, task] { serve_request_line(std::move(task->socket), std::move(task->line), context_); }))
       log_error(std::string(kConnectionErrorFormat) + "nenhum tratador disponível\n");
   }
@@ -275,8 +267,7 @@ class EpollBridgeServer final : public BridgeServer {
   std::unique_ptr<platform::SocketPoller> poller_;
   Waiting waiting_;
   std::unordered_map<int, Waiting::iterator> by_fd_;
-  std::size_t waiting_bytes_ = 0;               // line memory of the waiting connections
-  std::atomic<std::size_t> handled_bytes_{0};  // line memory of complete lines not yet answered
+  LineBudget budget_;
   int accept_failures_ = 0;
   bool accept_paused_ = false;
   Clock::time_point accept_resume_at_;
@@ -290,7 +281,9 @@ class EpollBridgeServer final : public BridgeServer {
 Result<std::unique_ptr<BridgeServer>> start_bridge(EventSink& events, std::shared_ptr<pty::PtyState> ptys,
                                                    std::string token, std::shared_ptr<GraphState> graph,
                                                    BridgeLimits limits) {
-  auto listener = platform::listen_loopback(kListenBacklog);
+  // Handling a large request copies it on the heap, on one of many handler threads.
+  platform::keep_large_heap_blocks_mapped();
+  auto listener = platform::listen_loopback();
   if (!listener) return std::move(listener).take_error();
   auto port = platform::local_port(*listener);
   if (!port) return std::move(port).take_error();

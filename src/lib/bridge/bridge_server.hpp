@@ -17,8 +17,9 @@ namespace nalvo::bridge {
 // What a client may cost the server.
 struct BridgeLimits {
   std::size_t max_line_bytes = 16 * 1024 * 1024;
-  // Request lines held at once, unfinished or being handled; beyond it the largest unfinished
-  // one is refused as too large.
+  // Request lines held at once: unfinished ones, and complete ones until their handler is done.
+  // A complete line that does not fit beside the complete ones is refused; beyond it otherwise
+  // the largest unfinished line is.
   std::size_t max_held_bytes = 64 * 1024 * 1024;
   std::chrono::milliseconds line_timeout{30'000};
   std::size_t max_waiting = 1024;

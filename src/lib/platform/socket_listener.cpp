@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <fstream>
+
 namespace nalvo::platform {
 
 Result<SocketFd> listen_loopback(int backlog) {
@@ -19,6 +21,13 @@ Result<SocketFd> listen_loopback(int backlog) {
     return fail(system_error_text(errno));
   if (::listen(socket.get(), backlog) != 0) return fail(system_error_text(errno));
   return socket;
+}
+
+int maximum_listen_backlog() {
+  int backlog = 0;
+  std::ifstream setting("/proc/sys/net/core/somaxconn");
+  if (setting >> backlog && backlog > 0) return backlog;
+  return SOMAXCONN;
 }
 
 Result<std::uint16_t> local_port(const SocketFd& socket) {
