@@ -179,7 +179,8 @@ void Multiplexer::on_reply(std::string_view text, const MessageFields& fields) {
 
 void Multiplexer::on_root_event(std::string_view method, std::string_view text) {
   if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
-    const Json& info = member(member(parse(text), "params"), "targetInfo");
+    const Json message = parse(text);
+    const Json& info = member(member(message, "params"), "targetInfo");
     std::string target = text_of(info, "targetId");
     if (discovering_ && !target.empty()) targets_[target] = info;
   } else if (method == "Target.targetDestroyed") {
