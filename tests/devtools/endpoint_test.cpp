@@ -48,9 +48,10 @@ class EndpointTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Stopped rather than run dry: the WebSocket keep-alive timers of closed clients may still be pending.
     asio::post(io_, [this] {
       endpoint_->close();
-      work_.reset();
+      io_.stop();
     });
     thread_.join();
   }
