@@ -224,7 +224,8 @@ TEST_F(ChromiumTest, APopupWaitsForEveryClientThatHoldsNewTargets) {
   std::string target = held_a["targetInfo"]["targetId"];
   auto title = [&] { return b.call("Target.getTargetInfo", {{"targetId", target}})["result"]["targetInfo"]["title"]; };
 
-  a.call("Runtime.runIfWaitingForDebugger", Json::object(), held_a["sessionId"]);
+  // Its answer comes once the browser has the resume, after the second client's.
+  a.send("Runtime.runIfWaitingForDebugger", Json::object(), held_a["sessionId"]);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_NE(title(), "ran") << "still held for the second client";
   b.call("Runtime.runIfWaitingForDebugger", Json::object(), held_b["sessionId"]);

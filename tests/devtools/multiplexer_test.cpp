@@ -122,36 +122,41 @@ TEST_F(MultiplexerTest, HoldsANewTargetUntilEveryWaitingClientResumedOrLeft) {
   ClientId first = browser_client(a);
   ClientId second = browser_client(b);
   ClientId third = browser_client(c);
-  int session = 0;
-  for (const char* parent : {"BROWSER-SESSION-1", "BROWSER-SESSION-2", "BROWSER-SESSION-3"})
-    browser_.send({{"method", "Target.attachedToTarget"}, {"sessionId", parent},
-                   {"params", {{"sessionId", "HELD-" + std::to_string(++session)}, {"targetInfo", {{"targetId", "NEW"}, {"type", "page"}}}, {"waitingForDebugger", true}}}});
+  auto announce = [&](const std::string& target, std::vector<std::string> sessions) {
+    int parent = 0;
+    for (const std::string& session : sessions)
+      browser_.send({{"method", "Target.attachedToTarget"}, {"sessionId", "BROWSER-SESSION-" + std::to_string(++parent)},
+                     {"params", {{"sessionId", session}, {"targetInfo", {{"targetId", target}, {"type", "page"}}}, {"waitingForDebugger", true}}}});
+  };
   auto resume = [&](ClientId client, const std::string& on) {
     send(client, {{"id", 50}, {"method", "Runtime.runIfWaitingForDebugger"}, {"sessionId", on}});
   };
+  auto resumed_sessions = [&] {
+    std::vector<std::string> sessions;
+    for (const Json& message : browser_.received)
+      if (message["method"] == "Runtime.runIfWaitingForDebugger") sessions.push_back(message["sessionId"]);
+    return sessions;
+  };
+  announce("NEW", {"HELD-1", "HELD-2", "HELD-3"});
   resume(first, "HELD-1");
-  EXPECT_EQ(browser_.count("Runtime.runIfWaitingForDebugger"), 0) << "two still wait";
-  EXPECT_EQ(a->reply(50), (Json{{"id", 50}, {"result", Json::object()}, {"sessionId", "HELD-1"}}));
+  EXPECT_EQ(resumed_sessions(), std::vector<std::string>{}) << "two still wait";
+  EXPECT_EQ(a->reply(50), nullptr) << "answered by the browser once it goes out";
   // A waiting client that leaves lets go too.
   multiplexer_.disconnect(third);
   browser_.pump();
-  EXPECT_EQ(browser_.count("Runtime.runIfWaitingForDebugger"), 0);
+  EXPECT_EQ(resumed_sessions(), std::vector<std::string>{});
   resume(second, "HELD-2");
-  ASSERT_EQ(browser_.count("Runtime.runIfWaitingForDebugger"), 1);
-  EXPECT_EQ(browser_.last("Runtime.runIfWaitingForDebugger")["sessionId"], "HELD-2");
+  EXPECT_EQ(resumed_sessions(), (std::vector<std::string>{"HELD-1", "HELD-2"}));
+  EXPECT_EQ(a->reply(50), (Json{{"id", 50}, {"result", Json::object()}, {"sessionId", "HELD-1"}}));
   EXPECT_EQ(b->reply(50)["result"], Json::object());
 
-  // The last waiter leaving releases a target that the others resumed already.
-  session = 10;
-  for (const char* parent : {"BROWSER-SESSION-1", "BROWSER-SESSION-2"})
-    browser_.send({{"method", "Target.attachedToTarget"}, {"sessionId", parent},
-                   {"params", {{"sessionId", "HELD-" + std::to_string(++session)}, {"targetInfo", {{"targetId", "NEWER"}, {"type", "page"}}}, {"waitingForDebugger", true}}}});
+  // The last waiter leaving releases the resumes of those who resumed already.
+  announce("NEWER", {"HELD-11", "HELD-12"});
   resume(first, "HELD-11");
-  EXPECT_EQ(browser_.count("Runtime.runIfWaitingForDebugger"), 1);
+  EXPECT_EQ(resumed_sessions().size(), 2u);
   multiplexer_.disconnect(second);
   browser_.pump();
-  ASSERT_EQ(browser_.count("Runtime.runIfWaitingForDebugger"), 2);
-  EXPECT_EQ(browser_.last("Runtime.runIfWaitingForDebugger")["sessionId"], "HELD-11");
+  EXPECT_EQ(resumed_sessions(), (std::vector<std::string>{"HELD-1", "HELD-2", "HELD-11"}));
 }
 
 TEST_F(MultiplexerTest, DisposesTheContextsOfALeavingClientAndDetachesIt) {

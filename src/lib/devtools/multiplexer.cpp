@@ -107,9 +107,7 @@ void Multiplexer::from_client(ClientId id, std::string_view text) {
 void Multiplexer::forward(ClientId id, Client& client, std::string_view text, const MessageFields& fields) {
   std::string session = fields.has_session ? std::string(fields.session) : client.root;
   Pending pending{id, std::string(fields.id), Purpose::forward, {}, {}};
-  if (fields.method == "Runtime.runIfWaitingForDebugger") {
-    if (!resume(session)) return answer(client, fields, {{"result", Json::object()}});
-  } else if (fields.method == "Target.createBrowserContext") {
+  if (fields.method == "Target.createBrowserContext") {
     pending.purpose = Purpose::create_context;
   } else if (fields.method == "Target.disposeBrowserContext") {
     pending.purpose = Purpose::dispose_context;
@@ -118,7 +116,9 @@ void Multiplexer::forward(ClientId id, Client& client, std::string_view text, co
   std::int64_t pipe_id = ++last_id_;
   pending_[pipe_id] = std::move(pending);
   std::optional<std::string_view> named = fields.has_session ? std::nullopt : std::optional<std::string_view>(session);
-  to_browser_(rewrite_message(text, fields, std::to_string(pipe_id), named));
+  std::string out = rewrite_message(text, fields, std::to_string(pipe_id), named);
+  if (fields.method == "Runtime.runIfWaitingForDebugger" && hold_back(session, out)) return;
+  to_browser_(std::move(out));
 }
 
 // An answer of the multiplexer's own to a client's command, in the form the browser would give it.
@@ -216,20 +216,19 @@ void Multiplexer::on_child_detached(Client& client, std::string_view text) {
   let_go(session);
 }
 
-bool Multiplexer::resume(const std::string& session) {
+bool Multiplexer::hold_back(const std::string& session, std::string& resume) {
   auto held = held_.find(session);
-  if (held == held_.end()) return true;
+  if (held == held_.end()) return false;
   std::string target = held->second;
+  held_.erase(held);
   Hold& hold = holds_[target];
   hold.waiting.erase(session);
   if (!hold.waiting.empty()) {
-    hold.resumed.insert(session);
-    return false;
+    hold.resumes.push_back(std::move(resume));
+    return true;
   }
-  for (const std::string& other : hold.resumed) held_.erase(other);
-  held_.erase(session);
-  holds_.erase(target);
-  return true;
+  release(target);
+  return false;
 }
 
 void Multiplexer::let_go(const std::string& session) {
@@ -239,12 +238,13 @@ void Multiplexer::let_go(const std::string& session) {
   held_.erase(held);
   Hold& hold = holds_[target];
   hold.waiting.erase(session);
-  hold.resumed.erase(session);
-  if (!hold.waiting.empty()) return;
-  // Those that resumed were answered already; the browser gets the resume it was kept from.
-  if (!hold.resumed.empty()) call("Runtime.runIfWaitingForDebugger", Json::object(), {}, *hold.resumed.begin());
-  for (const std::string& other : hold.resumed) held_.erase(other);
+  if (hold.waiting.empty()) release(target);
+}
+
+void Multiplexer::release(const std::string& target) {
+  std::vector<std::string> resumes = std::move(holds_[target].resumes);
   holds_.erase(target);
+  for (std::string& resume : resumes) to_browser_(std::move(resume));
 }
 
 void Multiplexer::disconnect(ClientId id) { drop(id, true); }

@@ -83,11 +83,12 @@ class Multiplexer {
     std::string context;
     Reply reply;
   };
-  // A new target that waits for its debuggers: the browser runs it on the first resume it gets, so
-  // resumes are held back here until every session that waits on it has resumed or gone.
+  // A new target that waits for its debuggers: the browser may run it on the first resume it gets,
+  // so resumes are held back here until every session that waits on it has resumed or gone, and then
+  // all go out, each answered by the browser.
   struct Hold {
     std::set<std::string> waiting;
-    std::set<std::string> resumed;
+    std::vector<std::string> resumes;  // ready for the pipe
   };
 
   ClientId connect(const std::string& method, Json params, std::shared_ptr<ClientSink> sink);
@@ -102,10 +103,12 @@ class Multiplexer {
   void drop(ClientId id, bool detach);
   // Drops the client and tells it so.
   void close_client(ClientId id, bool detach = true);
-  // A held session resumes: true when it is the last, and the browser may have the resume.
-  bool resume(const std::string& session);
+  // A held session resumes: true when `resume` is kept back, as others still wait.
+  bool hold_back(const std::string& session, std::string& resume);
   // A session goes away: a hold it was the last waiter of is let go.
   void let_go(const std::string& session);
+  // Sends the resumes kept back for `target`.
+  void release(const std::string& target);
 
   std::function<void(std::string)> to_browser_;
   bool gone_ = false;
