@@ -147,7 +147,7 @@ describe('with port 9333 held by another program', () => {
   let squatter;
 
   before(async () => {
-    // Another browser's endpoint, for all the overlay can tell: it answers DevTools lists.
+    // Another program on the port; it even answers DevTools lists, which no longer matters.
     squatter = http.createServer((request, response) => {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(request.url.startsWith('/json/list') ? '[]' : '{}');
