@@ -35,6 +35,8 @@ TEST(ScanMessage, RefusesWhatTheBrowserCouldReadOtherwise) {
       R"({"method":"a","method":"b"})",
       R"({"session\u0049d":"a","id":1})",
       R"({"sessionId":1,"id":1})",
+      R"({"sessionId":"B\u0031","id":1})",
+      R"({"method":"Runtime.runIfWaitingFor\u0044ebugger","id":1})",
       "{\"id\":1,\"method\":\"a\0b\"}"s,
       R"({"id":1,"params":{"unclosed":"})",
   };

@@ -110,8 +110,9 @@ std::optional<MessageFields> scan_message(std::string_view text) {
       if (!scan.skip_value()) return std::nullopt;
       std::size_t value_end = scan.at();
       std::string_view value = text.substr(value_begin, value_end - value_begin);
+      // No client or browser escapes a method or a session id; one that does would be read apart.
       auto string_contents = [&]() -> std::optional<std::string_view> {
-        if (value.size() < 2 || value.front() != '"') return std::nullopt;
+        if (value.size() < 2 || value.front() != '"' || value.find('\\') != std::string_view::npos) return std::nullopt;
         return value.substr(1, value.size() - 2);
       };
       if (key == "id") {

@@ -22,8 +22,8 @@ struct MessageFields {
 };
 
 // The fields of a JSON object's top level. Nothing for text that is not one object, for a NUL byte
-// anywhere (the pipe's separator), for an escaped top-level key, or for a routing key given twice:
-// the browser would read those differently from us.
+// anywhere (the pipe's separator), for an escaped top-level key, method or session, or for a routing
+// key given twice: the browser would read those differently from us.
 std::optional<MessageFields> scan_message(std::string_view text);
 
 // `text` with its id replaced by `id` (when not empty) and its session replaced by `session`:
