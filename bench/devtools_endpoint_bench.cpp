@@ -3,6 +3,7 @@
 // multiplexer), one with --remote-debugging-port. Figures: Runtime.evaluate round trip, screenshot
 // throughput, and the evaluate p99 while another client sits on a full queue without reading.
 //   nalvo_bench_devtools [--runs N]
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -132,7 +133,7 @@ void fill_page(Client& client) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 11;
+  int runs = 21;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
   if (access(chromium, X_OK) != 0) {
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   std::mutex mutex;
   std::condition_variable changed;
   int started = 0;
-  nalvo::devtools::DevToolsHost host([&](std::function<void()> work) {
+  auto host = std::make_unique<nalvo::devtools::DevToolsHost>([&](std::function<void()> work) {
     std::lock_guard lock(mutex);
     work();
     changed.notify_all();
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> piped = flags(folder / "piped");
   piped.push_back("--remote-debugging-pipe");
   piped.push_back("about:blank");
-  host.start({chromium, piped, ours, nalvo::platform::peer_is_same_user},
+  host->start({chromium, piped, ours, nalvo::platform::peer_is_same_user},
              [&](nalvo::Result<std::uint32_t> pid) { started = pid ? 1 : -1; }, [](const std::string&) {});
   {
     std::unique_lock lock(mutex);
@@ -176,10 +177,11 @@ int main(int argc, char** argv) {
   Client baseline(theirs, page_path(theirs));
   for (Client* client : {&subject, &baseline}) fill_page(*client);
 
-  auto evaluate = nalvo::bench::paired_runs(runs, [&] { return evaluate_micros(subject, 300); },
-                                            [&] { return evaluate_micros(baseline, 300); });
-  auto shots = nalvo::bench::paired_runs(runs, [&] { return screenshots_per_second(subject, 8); },
-                                         [&] { return screenshots_per_second(baseline, 8); });
+  // Short runs, many of them: the machine is shared, and a pair run close together sees the same load.
+  auto evaluate = nalvo::bench::paired_runs(runs, [&] { return evaluate_micros(subject, 100); },
+                                            [&] { return evaluate_micros(baseline, 100); });
+  auto shots = nalvo::bench::paired_runs(runs, [&] { return screenshots_per_second(subject, 4); },
+                                         [&] { return screenshots_per_second(baseline, 4); });
 
   // Another client asks for screenshots it never reads; meanwhile the evaluate round trips.
   auto p99_micros = [](Client& client) {
@@ -196,11 +198,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 100; ++i) stuck.send("Page.captureScreenshot", {{"format", "png"}});
   double stalled_p99 = p99_micros(subject);
 
-  std::printf("Runtime.evaluate round trip, median of 300 per run, %d runs\n  endpoint ", runs);
+  std::printf("Runtime.evaluate round trip, median of 100 per run, %d runs\n  endpoint ", runs);
   nalvo::bench::print_spread(" us", evaluate.subject);
   std::printf("\n  chromium ");
   nalvo::bench::print_spread(" us", evaluate.baseline);
-  std::printf("\nPage.captureScreenshot 1280x800, 8 per run\n  endpoint ");
+  std::printf("\nPage.captureScreenshot 1280x800, 4 per run\n  endpoint ");
   nalvo::bench::print_spread("/s", shots.subject);
   std::printf("\n  chromium ");
   nalvo::bench::print_spread("/s", shots.baseline);
@@ -212,7 +214,10 @@ int main(int argc, char** argv) {
   nalvo::bench::Spread inverse{1 / shots.ratio.median, 1 / shots.ratio.high, 1 / shots.ratio.low};
   nalvo::bench::print_spread("x", inverse);
   std::printf("\n");
+  // Both browsers end and let go of their profiles before the profiles go.
+  host.reset();
   kill(baseline_browser->pid, SIGTERM);
+  waitpid(baseline_browser->pid, nullptr, 0);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return 0;

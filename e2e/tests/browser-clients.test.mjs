@@ -3,12 +3,11 @@
 // the application's language; no TCP port of the browser's own; another local user shut out.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { chromium } from 'playwright-core';
 import puppeteer from 'puppeteer-core';
 import { OVERLAY_DEVTOOLS_PORT, removeHome, startApp, waitFor } from '../lib/app.mjs';
 import { otherUser, runNodeAsOtherUser } from '../lib/other_user.mjs';
-import { OVERLAY_ENDPOINT, browserProcesses, connectOverlay, overlayPage, overlayPages, serveSite } from '../lib/overlay.mjs';
+import { OVERLAY_ENDPOINT, browserProcesses, connectOverlay, listeningPorts, overlayPage, serveSite } from '../lib/overlay.mjs';
 
 // Pages record, in their first script, whether the bar and an init script were there before them.
 const EARLY = "<script>window.__early = {bar: !!document.getElementById('__nalvo_chrome'), init: window.__init === true}</script>";
@@ -40,26 +39,6 @@ after(async () => {
   }
   server?.close();
 });
-
-// Ports the process `pid` listens on, over TCP of either family.
-function listeningPorts(pid) {
-  const inodes = new Set();
-  for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
-    try {
-      const target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
-      if (target.startsWith('socket:[')) inodes.add(target.slice(8, -1));
-    } catch {}
-  }
-  return ['/proc/net/tcp', '/proc/net/tcp6'].flatMap((table) =>
-    fs
-      .readFileSync(table, 'utf8')
-      .split('\n')
-      .slice(1)
-      .map((line) => line.trim().split(/\s+/))
-      .filter((fields) => fields.length > 9 && fields[3] === '0A' && inodes.has(fields[9]))
-      .map((fields) => parseInt(fields[1].split(':')[1], 16)),
-  );
-}
 
 describe('two automation tools on the endpoint at once', () => {
   let playwright;

@@ -94,13 +94,18 @@ class ChromiumTest : public ::testing::Test {
                                           "--no-first-run", "--disable-background-networking", "about:blank"};
     if (geteuid() == 0) arguments.push_back("--no-sandbox");
     port_ = free_port();
-    host_.start({chromium, arguments, port_, platform::peer_is_same_user},
+    host_ = std::make_unique<DevToolsHost>([this](std::function<void()> work) { post(std::move(work)); });
+    host_->start({chromium, arguments, port_, platform::peer_is_same_user},
                 [this](Result<std::uint32_t> pid) { started_ = pid ? 1 : -1; },
                 [this](const std::string& how) { ended_ = how; });
     ASSERT_TRUE(wait([&] { return started_ != 0; }));
     ASSERT_EQ(started_, 1);
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  // The browser has ended, and let go of its profile, before the profile goes.
+  void TearDown() override {
+    host_.reset();
+    std::filesystem::remove_all(folder_);
+  }
 
   // The host's callbacks run here, on its thread, under the test's lock.
   void post(std::function<void()> work) {
@@ -133,7 +138,7 @@ class ChromiumTest : public ::testing::Test {
   std::condition_variable changed_;
   int started_ = 0;
   std::optional<std::string> ended_;
-  DevToolsHost host_{[this](std::function<void()> work) { post(std::move(work)); }};
+  std::unique_ptr<DevToolsHost> host_;
 };
 
 // A site on loopback whose every page runs a script that sets its title, for as long as the test runs.
