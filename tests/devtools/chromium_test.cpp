@@ -101,10 +101,12 @@ class ChromiumTest : public ::testing::Test {
     ASSERT_TRUE(wait([&] { return started_ != 0; }));
     ASSERT_EQ(started_, 1);
   }
-  // The browser has ended, and let go of its profile, before the profile goes.
+  // The browser has ended, and let go of its profile, before the profile goes; its helper
+  // processes may still be writing their last files, hence no throwing on a file gone meanwhile.
   void TearDown() override {
     host_.reset();
-    std::filesystem::remove_all(folder_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
 
   // The host's callbacks run here, on its thread, under the test's lock.
