@@ -48,10 +48,11 @@ class EndpointTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Stopped rather than run dry: the WebSocket keep-alive timers of closed clients may still be pending.
+    // Stopped, once the handlers of what the close cancelled have run, rather than run dry: the
+    // WebSocket keep-alive timers of closed clients may still be pending.
     asio::post(io_, [this] {
       endpoint_->close();
-      io_.stop();
+      asio::post(io_, [this] { io_.stop(); });
     });
     thread_.join();
   }

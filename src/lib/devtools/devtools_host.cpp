@@ -195,7 +195,7 @@ void HostCore::ended(const std::shared_ptr<RunningBrowser>& browser, const std::
   std::deque<std::function<void()>> waiting = std::move(after_ending_);
   after_ending_.clear();
   for (auto& task : waiting) task();
-  if (shutting_down_ && !current_) io.stop();
+  if (shutting_down_ && !current_) stop_soon();
 }
 
 void HostCore::stop_current() {
@@ -209,8 +209,9 @@ void HostCore::stop_current() {
   ending_.push_back(browser);
   kill(browser->child.pid, SIGTERM);
   browser->kill_timer.expires_after(kill_after);
-  browser->kill_timer.async_wait([browser](boost::system::error_code error) {
-    if (!error) kill(browser->child.pid, SIGKILL);
+  // The pid, not the browser: a handler that owned the timer's owner could not be destroyed safely.
+  browser->kill_timer.async_wait([pid = browser->child.pid](boost::system::error_code error) {
+    if (!error) kill(pid, SIGKILL);
   });
 }
 
@@ -218,7 +219,13 @@ void HostCore::shut_down() {
   shutting_down_ = true;
   stop_current();
   after_ending_.clear();
-  if (ending_.empty()) io.stop();
+  if (ending_.empty()) stop_soon();
+}
+
+// After the handlers already queued, those of the operations just cancelled among them: each runs
+// and lets go of what it holds, rather than being destroyed with the io_context.
+void HostCore::stop_soon() {
+  asio::post(io, [this] { io.stop(); });
 }
 
 void HostCore::local_joins(const std::shared_ptr<LocalSink>& sink) {

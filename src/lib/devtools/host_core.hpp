@@ -79,6 +79,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   void fact_known(const std::shared_ptr<RunningBrowser>& browser);
   void ended(const std::shared_ptr<RunningBrowser>& browser, const std::string& how);
   void disconnect(RunningBrowser& browser);
+  void stop_soon();
 
   std::shared_ptr<RunningBrowser> current_;
   std::vector<std::shared_ptr<RunningBrowser>> ending_;
