@@ -155,7 +155,7 @@ void HostCore::write_pipe(std::shared_ptr<RunningBrowser> browser) {
   browser->writing = true;
   asio::async_write(browser->pipe, asio::buffer(browser->outgoing.front()),
                     [this, browser](boost::system::error_code error, std::size_t) {
-                      if (error) return disconnect(*browser);
+                      if (error || !browser->pipe.is_open()) return disconnect(*browser);
                       browser->outgoing.pop_front();
                       write_pipe(browser);
                     });
@@ -164,9 +164,9 @@ void HostCore::write_pipe(std::shared_ptr<RunningBrowser> browser) {
 // The pipe broke or closed: the browser is gone for every client, whatever its process does next.
 void HostCore::disconnect(RunningBrowser& browser) {
   if (!browser.pipe.is_open()) return;
+  // What waits to go out stays until the browser goes: a write in flight may still point into it.
   boost::system::error_code ignored;
   browser.pipe.close(ignored);
-  browser.outgoing.clear();
   if (browser.endpoint) browser.endpoint->close();
   browser.multiplexer->browser_gone("conexão DevTools encerrada");
 }

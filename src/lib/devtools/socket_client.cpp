@@ -85,7 +85,7 @@ void SocketClient::shut() {
   if (ended_) return;
   ended_ = true;
   joined_ = false;
-  outgoing_.clear();
+  // The queue goes with the client, not before: a write in flight may still point into it.
   beast::error_code ignored;
   beast::get_lowest_layer(socket_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   beast::get_lowest_layer(socket_).close();
