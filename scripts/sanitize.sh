@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs the core's test suites (no desktop program, no page) under ASan+UBSan, and the pty, bridge,
-# watch and companion suites under TSan, each kind in a build folder of its own (build-asan,
+# watch, companion and devtools suites under TSan, each kind in a build folder of its own (build-asan,
 # build-tsan) that holds only the libraries and test programs. Any sanitizer report fails the run;
 # the summary names the suite and shows the report. Suppressions: none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Every folder of tests/ that holds tests is a suite: tests/bridge/protocol is bridge_protocol.
 mapfile -t asan_suites < <(cd "$root/tests" && find . -name '*_test.cpp' -printf '%h\n' | sed 's|^\./||; s|/|_|g' | sort -u)
-tsan_suites=(pty bridge watch cli)
+tsan_suites=(pty bridge watch cli devtools)
 
 # configure DIR FLAGS: the core alone, instrumented with FLAGS.
 configure() {

@@ -85,3 +85,32 @@ export function browserProcesses(home) {
     })
     .map(Number);
 }
+
+// Every listening TCP socket of the machine, IPv4 and IPv6: its local address ("0100007F" is
+// 127.0.0.1), port and inode.
+export function tcpListeners() {
+  return ['/proc/net/tcp', '/proc/net/tcp6'].flatMap((table) =>
+    fs
+      .readFileSync(table, 'utf8')
+      .split('\n')
+      .slice(1)
+      .map((line) => line.trim().split(/\s+/))
+      .filter((fields) => fields.length > 9 && fields[3] === '0A')
+      .map((fields) => {
+        const [address, port] = fields[1].split(':');
+        return { address, port: parseInt(port, 16), inode: fields[9] };
+      }),
+  );
+}
+
+// Ports `pid` listens on, from its socket descriptors.
+export function listeningPorts(pid) {
+  const inodes = new Set();
+  for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
+      if (target.startsWith('socket:[')) inodes.add(target.slice(8, -1));
+    } catch {}
+  }
+  return tcpListeners().filter((socket) => inodes.has(socket.inode)).map((socket) => socket.port);
+}

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { OVERLAY_DEVTOOLS_PORT, PAGE_DEVTOOLS_PORT, makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
-import { connectOverlay, overlayPages, serveSite } from '../lib/overlay.mjs';
+import { connectOverlay, listeningPorts, overlayPages, serveSite, tcpListeners } from '../lib/overlay.mjs';
 import { WORKSPACE_ID, prepareWorkspace } from '../lib/terminal.mjs';
 
 const PAGES = {
@@ -23,35 +23,6 @@ before(async () => {
 });
 
 after(() => server?.close());
-
-// Every listening TCP socket of the machine, IPv4 and IPv6: its local address ("0100007F" is
-// 127.0.0.1), port and inode.
-function tcpListeners() {
-  return ['/proc/net/tcp', '/proc/net/tcp6'].flatMap((table) =>
-    fs
-      .readFileSync(table, 'utf8')
-      .split('\n')
-      .slice(1)
-      .map((line) => line.trim().split(/\s+/))
-      .filter((fields) => fields.length > 9 && fields[3] === '0A')
-      .map((fields) => {
-        const [address, port] = fields[1].split(':');
-        return { address, port: parseInt(port, 16), inode: fields[9] };
-      }),
-  );
-}
-
-// Ports `pid` listens on, from its socket descriptors.
-function listeningPorts(pid) {
-  const inodes = new Set();
-  for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
-    try {
-      const target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
-      if (target.startsWith('socket:[')) inodes.add(target.slice(8, -1));
-    } catch {}
-  }
-  return tcpListeners().filter((socket) => inodes.has(socket.inode)).map((socket) => socket.port);
-}
 
 // Every process below `pid` (the browser, its zygotes and renderers).
 function descendants(pid) {
@@ -147,7 +118,7 @@ describe('with port 9333 held by another program', () => {
   let squatter;
 
   before(async () => {
-    // Another browser's endpoint, for all the overlay can tell: it answers DevTools lists.
+    // Another program on the port; it even answers DevTools lists, which no longer matters.
     squatter = http.createServer((request, response) => {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(request.url.startsWith('/json/list') ? '[]' : '{}');

@@ -1,4 +1,4 @@
-// The overlay browser's flags: its own profile, kiosk window, DevTools on the pipe and the port.
+// The overlay browser's flags: its own profile, kiosk window, language, and DevTools on the pipe only.
 #include "browser/browser_arguments.hpp"
 
 #include <charconv>
@@ -14,6 +14,10 @@ std::vector<std::string> split_on_blanks(const std::string& text) {
   std::istringstream stream(text);
   for (std::string word; stream >> word;) words.push_back(word);
   return words;
+}
+
+bool opens_tcp_endpoint(const std::string& flag) {
+  return flag.rfind("--remote-debugging-port=", 0) == 0 || flag.rfind("--remote-debugging-address=", 0) == 0;
 }
 
 }  // namespace
@@ -32,8 +36,12 @@ std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
       "--disable-component-update",
       "--disable-sync",
       "--hide-crash-restore-bubble",  // after a crash the next start just opens the page asked for
+      // Pages in the application's language, and no offer to translate them or any other.
+      "--disable-features=Translate",
+      std::string("--accept-lang=") + overlay_language,
   };
-  for (std::string& flag : split_on_blanks(launch.debugging_flags)) arguments.push_back(std::move(flag));
+  for (std::string& flag : split_on_blanks(launch.debugging_flags))
+    if (!opens_tcp_endpoint(flag)) arguments.push_back(std::move(flag));
   if (launch.as_root) arguments.push_back("--no-sandbox");
   arguments.push_back("about:blank");
   return arguments;

@@ -5,19 +5,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdlib>
 
 #include "browser/browser_arguments.hpp"
-#include "browser/browser_process.hpp"
-#include "browser/browser_session.hpp"
-#include "common/log.hpp"
-#include "browser/devtools_endpoint.hpp"
-#include "shell/shell.hpp"
 #include "browser/x11_windows.hpp"
+#include "common/log.hpp"
+#include "devtools/devtools_host.hpp"
+#include "devtools/overlay_session.hpp"
+#include "platform/socket_peer.hpp"
+#include "shell/gui_thread.hpp"
+#include "shell/shell.hpp"
 
 namespace nalvo::app {
 
@@ -47,13 +47,13 @@ std::string debugging_flags() {
 
 }  // namespace
 
-BrowserOverlay::BrowserOverlay(Shell& shell) : shell_(shell), network_(new QNetworkAccessManager(this)) {
-  network_->setProxy(QNetworkProxy::NoProxy);
-}
+BrowserOverlay::BrowserOverlay(Shell& shell) : shell_(shell) {}
 
 BrowserOverlay::~BrowserOverlay() {
+  *alive_ = false;
   session_.reset();
-  delete process_;
+  client_.reset();
+  host_.reset();
   delete window_.data();
 }
 
@@ -72,15 +72,25 @@ void BrowserOverlay::start_browser() {
   stage_ = Stage::starting;
   ++start_count_;
   if (!running_on_x11()) return abandon_start("o navegador precisa de uma sessão X11");
+  if (!QFileInfo(browser_program).isExecutable())
+    return abandon_start(std::string("Chromium não encontrado em ") + browser_program + " (instale o pacote chromium)");
   BrowserLaunch launch{user_data_folder(), browser_window_class, debugging_flags(), geteuid() == 0};
   if (launch.as_root) log_error("[browser] executando como root: sandbox do Chromium desativado (--no-sandbox)\n");
-  process_ = new BrowserProcess([this](const std::string& how) { on_browser_exit(how); }, this);
-  Status started = process_->start(browser_program, browser_arguments(launch));
-  if (!started) return abandon_start(started.error());
-  session_ = std::make_unique<BrowserSession>(process_->pipe(), navigation_bar_script());
-  session_->start([this, this_start = start_count_](Result<std::string> page) {
-    if (still_starting(this_start)) on_first_page(std::move(page));
-  });
+  if (!host_) {
+    host_ = std::make_unique<devtools::DevToolsHost>([alive = alive_](std::function<void()> work) {
+      post_to_gui([alive, work = std::move(work)] {
+        if (*alive) work();
+      });
+    });
+  }
+  // The agents' endpoint is bound before the browser starts: a taken port starts nothing.
+  host_->start({browser_program, browser_arguments(launch), debugging_port(launch.debugging_flags), platform::peer_is_same_user},
+               [this, this_start = start_count_](Result<std::uint32_t> pid) {
+                 if (still_starting(this_start)) on_started(std::move(pid));
+               },
+               [this, this_start = start_count_](const std::string& how) {
+                 if (this_start == start_count_) on_browser_exit(how);
+               });
   QTimer::singleShot(start_deadline_ms, this, [this, this_start = start_count_] {
     if (still_starting(this_start))
       abandon_start("o Chromium não abriu sua janela em " + std::to_string(start_deadline_ms / 1000) + " s");
@@ -91,19 +101,23 @@ bool BrowserOverlay::still_starting(int this_start) const {
   return this_start == start_count_ && stage_ == Stage::starting;
 }
 
-void BrowserOverlay::on_first_page(Result<std::string> page) {
-  if (!page) return abandon_start("o Chromium não respondeu pelo DevTools: " + page.error());
-  std::optional<std::uint16_t> port = debugging_port(debugging_flags());
-  if (!port) return look_for_window();
-  confirm_devtools_endpoint(*network_, *port, page.value(), [this, this_start = start_count_](Status endpoint) {
-    if (!still_starting(this_start)) return;
-    if (endpoint) look_for_window();
-    else abandon_start(endpoint.error());
+void BrowserOverlay::on_started(Result<std::uint32_t> pid) {
+  if (!pid) return abandon_start(pid.error());
+  browser_pid_ = *pid;
+  client_ = host_->connect();
+  session_ = std::make_unique<devtools::OverlaySession>(*client_, navigation_bar_script());
+  session_->start([this, this_start = start_count_](Result<std::string> page) {
+    if (still_starting(this_start)) on_first_page(std::move(page));
   });
 }
 
+void BrowserOverlay::on_first_page(Result<std::string> page) {
+  if (!page) return abandon_start("o Chromium não respondeu pelo DevTools: " + page.error());
+  look_for_window();
+}
+
 void BrowserOverlay::look_for_window() {
-  std::optional<std::uint32_t> found = pick_browser_window(list_x11_windows(), browser_window_class, process_->pid());
+  std::optional<std::uint32_t> found = pick_browser_window(list_x11_windows(), browser_window_class, browser_pid_);
   if (!found) {
     QTimer::singleShot(window_poll_ms, this, [this, this_start = start_count_] {
       if (still_starting(this_start)) look_for_window();
@@ -169,12 +183,12 @@ void BrowserOverlay::on_browser_exit(const std::string& how) {
 void BrowserOverlay::release_browser() {
   stage_ = Stage::stopped;
   ++start_count_;
+  // The session may be the one reporting right now: what it still has queued goes unheard.
   session_.reset();
-  if (process_) {
-    process_->stop();
-    process_->deleteLater();  // it may be the one reporting its exit right now
-  }
-  process_ = nullptr;
+  client_.reset();
+  // Asked to quit, and killed 3 s later on the host's thread; the next start waits for it there.
+  if (host_) host_->stop();
+  browser_pid_ = 0;
   if (window_) window_->deleteLater();
   window_ = nullptr;
   browser_window_ = 0;

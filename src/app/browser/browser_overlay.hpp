@@ -1,5 +1,6 @@
-// The browser overlay "nalvo-browser": Debian's chromium as a child process, its window embedded in
-// a Qt window that is hidden rather than closed, and started again after the browser has exited.
+// The browser overlay "nalvo-browser": Debian's chromium as a child process driven over its DevTools
+// pipe, which the agents' endpoint shares; its window embedded in a Qt window that is hidden rather
+// than closed, and started again after the browser has exited.
 #pragma once
 
 #include <QObject>
@@ -13,18 +14,20 @@
 #include "browser/browser_window.hpp"
 #include "common/result.hpp"
 
-class QNetworkAccessManager;
+namespace nalvo::devtools {
+class DevToolsHost;
+class LocalClient;
+class OverlaySession;
+}  // namespace nalvo::devtools
 
 namespace nalvo::app {
 
-class BrowserProcess;
-class BrowserSession;
 class Shell;
 
 class BrowserOverlay : public QObject {
  public:
   explicit BrowserOverlay(Shell& shell);
-  // Ends the browser before its window goes.
+  // Ends the browser before its window goes, waiting up to 3 s for it to let go of its profile.
   ~BrowserOverlay() override;
 
   // GUI thread: shows `url` (already parsed) in the window, starting the browser first when it is not
@@ -43,6 +46,7 @@ class BrowserOverlay : public QObject {
   };
 
   void start_browser();
+  void on_started(Result<std::uint32_t> pid);
   void on_first_page(Result<std::string> page);
   void look_for_window();
   void serve_waiting();
@@ -58,11 +62,14 @@ class BrowserOverlay : public QObject {
   Stage stage_ = Stage::stopped;
   int start_count_ = 0;
   std::deque<Request> waiting_;
-  BrowserProcess* process_ = nullptr;
-  std::unique_ptr<BrowserSession> session_;
+  // What the host's thread posts runs only while the overlay lives.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<devtools::DevToolsHost> host_;
+  std::shared_ptr<devtools::LocalClient> client_;
+  std::unique_ptr<devtools::OverlaySession> session_;
+  std::uint32_t browser_pid_ = 0;
   std::uint32_t browser_window_ = 0;
   QPointer<BrowserWindow> window_;
-  QNetworkAccessManager* network_;
 };
 
 }  // namespace nalvo::app

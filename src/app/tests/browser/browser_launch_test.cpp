@@ -1,4 +1,4 @@
-// The overlay browser's pure pieces: its command line, the DevTools pipe's framing, finding its window.
+// The overlay browser's pure pieces: its command line and finding its window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "browser/browser_arguments.hpp"
-#include "browser/devtools_frames.hpp"
 #include "browser/x11_windows.hpp"
 
 namespace nalvo::app {
@@ -15,7 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(BrowserArguments, GiveTheBrowserItsProfileWindowClassAndBothEndpoints) {
+TEST(BrowserArguments, GiveTheBrowserItsProfileWindowClassLanguageAndThePipeOnly) {
   BrowserLaunch launch{"/home/u/.local/share/nalvo/nalvo-browser", "nalvo-browser", "--remote-debugging-port=9333", false};
   std::vector<std::string> arguments = browser_arguments(launch);
   std::vector<std::string> expected = {
@@ -30,17 +29,19 @@ TEST(BrowserArguments, GiveTheBrowserItsProfileWindowClassAndBothEndpoints) {
       "--disable-component-update",
       "--disable-sync",
       "--hide-crash-restore-bubble",
-      "--remote-debugging-port=9333",
+      "--disable-features=Translate",
+      "--accept-lang=pt-BR",
       "about:blank",
   };
   EXPECT_EQ(arguments, expected);
 }
 
-TEST(BrowserArguments, SplitTheDebuggingFlagsAndTurnTheSandboxOffOnlyForRoot) {
-  BrowserLaunch launch{"/d", "c", "  --remote-debugging-port=9333\t--flag-b  ", true};
+TEST(BrowserArguments, PassTheOtherDebuggingFlagsButNoEndpointAndTurnTheSandboxOffOnlyForRoot) {
+  BrowserLaunch launch{"/d", "c", "  --remote-debugging-port=9333\t--flag-b --remote-debugging-address=0.0.0.0 ", true};
   std::vector<std::string> arguments = browser_arguments(launch);
-  std::vector<std::string> tail(arguments.end() - 4, arguments.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"--remote-debugging-port=9333", "--flag-b", "--no-sandbox", "about:blank"}));
+  std::vector<std::string> tail(arguments.end() - 3, arguments.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"--flag-b", "--no-sandbox", "about:blank"}));
+  for (const std::string& argument : arguments) EXPECT_EQ(argument.find("--remote-debugging-port"), std::string::npos);
   launch.as_root = false;
   launch.debugging_flags.clear();
   arguments = browser_arguments(launch);
@@ -65,16 +66,6 @@ TEST(DebuggingPort, ReadsTheLastPortFlag) {
       {"--remote-debugging-port=9333 --remote-debugging-port=nope", std::nullopt},
   };
   for (const Case& each : cases) EXPECT_EQ(debugging_port(each.flags), each.port) << each.flags;
-}
-
-TEST(DevToolsFrames, SplitsTheStreamAtNulBytesWhereverTheReadsEnd) {
-  DevToolsFrames frames;
-  EXPECT_EQ(frames.add(R"({"id":1})"), std::vector<std::string>{});
-  EXPECT_EQ(frames.add("\0{\"id\":2}\0{\"me"s), (std::vector<std::string>{R"({"id":1})", R"({"id":2})"}));
-  EXPECT_EQ(frames.add("thod\":\"x\"}"), std::vector<std::string>{});
-  EXPECT_EQ(frames.add("\0\0"s), (std::vector<std::string>{R"({"method":"x"})", ""}));
-  EXPECT_EQ(frames.add(""), std::vector<std::string>{});
-  EXPECT_EQ(devtools_frame(R"({"id":3})"), "{\"id\":3}\0"s);
 }
 
 TEST(WmClassName, IsThePartAfterTheInstance) {

@@ -1,0 +1,65 @@
+# A stand-in browser on the DevTools pipe (fds 3 and 4): enough of the protocol for the host and the
+# shell's session, and a few ways to misbehave, chosen by the first argument.
+import ctypes, json, os, signal, sys, time
+
+mode = sys.argv[1] if len(sys.argv) > 1 else ''
+marker = sys.argv[2] if len(sys.argv) > 2 else ''
+if marker:
+    open(marker, 'w').write(str(os.getpid()))
+if mode == 'ignore-term':
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+
+pending = b''
+def read_message():
+    global pending
+    while b'\0' not in pending:
+        chunk = os.read(3, 65536)
+        if not chunk and mode == 'ignore-term':
+            while True:
+                time.sleep(60)  # a browser that hangs on its way out
+        if not chunk:
+            raise SystemExit(0)
+        pending += chunk
+    message, pending = pending.split(b'\0', 1)
+    return json.loads(message)
+
+def send(message):
+    os.write(4, json.dumps(message).encode() + b'\0')
+
+def reply(command, result):
+    message = {'id': command['id'], 'result': result}
+    if 'sessionId' in command:
+        message['sessionId'] = command['sessionId']
+    send(message)
+
+sessions = 0
+while True:
+    command = read_message()
+    method = command.get('method')
+    if method == 'Target.attachToBrowserTarget':
+        sessions += 1
+        reply(command, {'sessionId': 'B%d' % sessions})
+    elif method == 'Browser.getVersion':
+        reply(command, {'product': 'Fake/1', 'protocolVersion': '1.3'})
+    elif method == 'Target.getTargetInfo':
+        reply(command, {'targetInfo': {'targetId': 'FAKE-BROWSER', 'type': 'browser'}})
+    elif method == 'Test.describe':
+        signal_number = ctypes.c_int()
+        ctypes.CDLL(None).prctl(2, ctypes.byref(signal_number))  # PR_GET_PDEATHSIG
+        reply(command, {'pdeathsig': signal_number.value, 'stdout': os.readlink('/proc/self/fd/1'),
+                        'fds': sorted(int(fd) for fd in os.listdir('/proc/self/fd'))})
+    elif method == 'Test.exit':
+        raise SystemExit(3)
+    elif method == 'Target.setAutoAttach' and mode == 'die-at-auto-attach':
+        # As the browser does, the page is announced before the command is answered; then it dies
+        # with the shell's commands for that page unanswered.
+        send({'method': 'Target.attachedToTarget', 'sessionId': command['sessionId'],
+              'params': {'sessionId': 'PAGE', 'waitingForDebugger': True,
+                         'targetInfo': {'targetId': 'T1', 'type': 'page', 'url': 'about:blank'}}})
+        seen = 0
+        while seen < 4:
+            read_message()
+            seen += 1
+        raise SystemExit(0)
+    else:
+        reply(command, {})
