@@ -1,19 +1,33 @@
-// Page-side API of the desktop shell, window.__NALVO_SHELL__, over the web channel.
-// Runs before the page's own scripts, in the application's own page only.
+// Page-side API of the desktop shell, window.__NALVO_SHELL__, over the page link (a WebSocket to the shell).
+// Runs before the page's own scripts, in the top frame of the application's own page only: it alone holds
+// the link's secret, which it offers as a WebSocket subprotocol.
 (function () {
   'use strict';
   if (window.top !== window || location.origin !== /*@ORIGIN@*/ '') return;
   if (window.__NALVO_SHELL__) return;
 
-  /*@QWEBCHANNEL@*/
-
   var session = Math.random().toString(36).slice(2) + Date.now().toString(36);
   var counter = 0;
   var pending = new Map(); // call id -> { resolve, reject }
-  var queued = []; // calls made before the channel is ready
+  var queued = []; // messages sent before the link is open
   var handlers = new Map(); // event name -> Set of handlers
   var downloads = new Map(); // update download id -> the page's progress callback
-  var remote = null;
+  var socket = null;
+  var open = false;
+  var decoder = new TextDecoder();
+  var LINK_CLOSED = 'conexão com o shell encerrada';
+
+  function send(message) {
+    var text = JSON.stringify(message);
+    if (open) socket.send(text);
+    else queued.push(text);
+  }
+
+  // Characters of a terminal's output the page took in; what nobody was there to take in counts too.
+  // Without an open link nothing paces the terminals, so nothing is owed.
+  function acknowledgeOutput(id, count) {
+    if (open && count > 0) socket.send(JSON.stringify(['ack', id, count]));
+  }
 
   function onAnswer(id, resolved, value) {
     var call = pending.get(id);
@@ -41,7 +55,10 @@
       return;
     }
     var set = handlers.get(name);
-    if (!set) return;
+    if (!set) {
+      if (name === 'pty-output' && payload && typeof payload.data === 'string') acknowledgeOutput(payload.id, payload.data.length);
+      return;
+    }
     var event = { event: name, payload: payload };
     Array.from(set).forEach(function (handler) {
       try {
@@ -58,17 +75,18 @@
         reject('nome de comando inválido: ' + String(name));
         return;
       }
-      var text;
+      if (socket && !open && socket.readyState !== WebSocket.CONNECTING) {
+        reject(LINK_CLOSED);
+        return;
+      }
+      var id = session + ':' + ++counter;
       try {
-        text = JSON.stringify(args === undefined ? {} : args);
+        send(['call', id, name, args === undefined ? {} : args]);
       } catch (error) {
         reject('argumentos não serializáveis para `' + name + '`: ' + error);
         return;
       }
-      var id = session + ':' + ++counter;
       pending.set(id, { resolve: resolve, reject: reject });
-      if (remote) remote.call(id, name, text);
-      else queued.push([id, name, text]);
     });
   }
 
@@ -98,25 +116,36 @@
     );
   }
 
+  // One link for the page's life; a reload makes a new page, whose link replaces this one.
   function connect() {
-    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
-      setTimeout(connect, 5);
-      return;
-    }
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      var shell = channel.objects.nalvoShell;
-      remote = shell;
-      queued.splice(0).forEach(function (item) {
-        shell.call(item[0], item[1], item[2]);
+    socket = new WebSocket(/*@LINK_ADDRESS@*/ '', /*@LINK_PROTOCOLS@*/ []);
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = function () {
+      open = true;
+      queued.splice(0).forEach(function (text) {
+        socket.send(text);
       });
-    });
+    };
+    socket.onmessage = function (message) {
+      receive(JSON.parse(typeof message.data === 'string' ? message.data : decoder.decode(message.data)));
+    };
+    socket.onclose = function () {
+      open = false;
+      queued = [];
+      var unanswered = Array.from(pending.values());
+      pending.clear();
+      unanswered.forEach(function (call) {
+        call.reject(LINK_CLOSED);
+      });
+      console.error('[shell] ' + LINK_CLOSED);
+    };
   }
 
   var api = {
     invoke: call,
     listen: listen,
     // Characters of a terminal's output the page took in; carried by the link, answered by nothing.
-    acknowledgeOutput: function () {},
+    acknowledgeOutput: acknowledgeOutput,
     clipboard: Object.freeze({
       readText: function () {
         return call('plugin:clipboard|read_text', {});

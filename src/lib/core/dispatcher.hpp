@@ -17,8 +17,8 @@ const CommandEntry* find_command(std::string_view name);
 bool dispatch_command(CommandCall call, AppHandle& app, const StateRegistry& states);
 
 // The page link's own messages, not commands of the table: the page took in `count` characters of a
-// terminal's output; a page connection came or went. Both return at once, on any thread.
+// terminal's output; a page connection came (true) or went (false). Both return at once, on any thread.
 void acknowledge_output(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count);
-void reset_output_credit(const StateRegistry& states);
+void set_output_pacing(const StateRegistry& states, bool page_connected);
 
 }  // namespace nalvo
