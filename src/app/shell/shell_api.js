@@ -23,10 +23,33 @@
     else queued.push(text);
   }
 
-  // Characters of a terminal's output the page took in; what nobody was there to take in counts too.
-  // Without an open link nothing paces the terminals, so nothing is owed.
-  function acknowledgeOutput(id, count) {
+  // Characters of a terminal's output the page took in, what nobody was there to take in included; sent
+  // per terminal every 64 K characters (less than what holds a program back, so a held one always gets
+  // going again) and a few times a second for the rest. Without an open link nothing is owed.
+  var ACKNOWLEDGE_EVERY = 65536;
+  var ACKNOWLEDGE_INTERVAL_MS = 200;
+  var unacknowledged = new Map(); // terminal id -> characters taken in and not yet acknowledged
+  var acknowledgeTimer = null;
+
+  function sendAcknowledgement(id) {
+    var count = unacknowledged.get(id);
+    unacknowledged.delete(id);
     if (open && count > 0) socket.send(JSON.stringify(['ack', id, count]));
+  }
+
+  function acknowledgeOutput(id, count) {
+    if (!open || typeof id !== 'string' || !(count > 0)) return;
+    var total = (unacknowledged.get(id) || 0) + count;
+    unacknowledged.set(id, total);
+    if (total >= ACKNOWLEDGE_EVERY) {
+      sendAcknowledgement(id);
+      return;
+    }
+    if (acknowledgeTimer !== null) return;
+    acknowledgeTimer = setTimeout(function () {
+      acknowledgeTimer = null;
+      Array.from(unacknowledged.keys()).forEach(sendAcknowledgement);
+    }, ACKNOWLEDGE_INTERVAL_MS);
   }
 
   function onAnswer(id, resolved, value) {
@@ -132,6 +155,7 @@
     socket.onclose = function () {
       open = false;
       queued = [];
+      unacknowledged.clear();
       var unanswered = Array.from(pending.values());
       pending.clear();
       unanswered.forEach(function (call) {
