@@ -11,8 +11,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <chrono>
 #include <future>
 #include <optional>
 
@@ -25,6 +27,7 @@ namespace nalvo::app {
 namespace {
 
 constexpr std::string_view secret_protocol_prefix = "nalvo-secret-";
+constexpr std::chrono::milliseconds page_message_spacing{4};
 
 void log_refusal(const std::string& reason) { log_error("[page-link] conexão recusada: " + reason + "\n"); }
 
@@ -58,10 +61,13 @@ class PageLink::Server : public QObject {
         handlers_(handlers),
         outbox_(outbox),
         tcp_(new QTcpServer(this)),
-        websockets_(new QWebSocketServer(QStringLiteral("nalvo"), QWebSocketServer::NonSecureMode, this)) {
+        websockets_(new QWebSocketServer(QStringLiteral("nalvo"), QWebSocketServer::NonSecureMode, this)),
+        spacing_(new QTimer(this)) {
     websockets_->setSupportedSubprotocols({QString::fromUtf8(page_link_protocol.data(), page_link_protocol.size())});
     connect(tcp_, &QTcpServer::newConnection, this, [this] { take_tcp_connections(); });
     connect(websockets_, &QWebSocketServer::newConnection, this, [this] { take_websockets(); });
+    spacing_->setSingleShot(true);
+    connect(spacing_, &QTimer::timeout, this, [this] { flush(); });
     connect(websockets_, &QWebSocketServer::serverError, this, [](QWebSocketProtocol::CloseCode code) {
       log_refusal("aperto de mão WebSocket falhou (" + std::to_string(static_cast<int>(code)) + ")");
     });
@@ -72,11 +78,19 @@ class PageLink::Server : public QObject {
     return static_cast<std::uint16_t>(tcp_->serverPort());
   }
 
-  // Sends what gathered in the outbox as one message; without a page it is dropped.
+  // Sends what gathered in the outbox as one message; without a page it is dropped. A lone item goes at
+  // once; while items keep coming, one message per spacing takes all that gathered, since every message
+  // costs the page's main thread a task of its own.
   void flush() {
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_send_) {
+      if (!spacing_->isActive()) spacing_->start(std::chrono::ceil<std::chrono::milliseconds>(next_send_ - now));
+      return;
+    }
     std::string batch = outbox_.take();
     if (batch.empty() || !page_) return;
     page_->sendBinaryMessage(QByteArray(batch.data(), static_cast<qsizetype>(batch.size())));
+    next_send_ = now + page_message_spacing;
   }
 
  private:
@@ -141,6 +155,8 @@ class PageLink::Server : public QObject {
       handlers_.call(std::move(*call), std::move(answer));
     } else if (auto* acknowledgement = std::get_if<PageAcknowledgement>(&message)) {
       handlers_.acknowledge(*acknowledgement);
+    } else if (auto* receipt = std::get_if<PageReceipt>(&message)) {
+      handlers_.received(*receipt);
     } else {
       log_error("[page-link] mensagem inválida da página: " + std::get<PageMessageError>(message).reason + "\n");
     }
@@ -158,6 +174,8 @@ class PageLink::Server : public QObject {
   QTcpServer* tcp_;
   QWebSocketServer* websockets_;
   QWebSocket* page_ = nullptr;
+  QTimer* spacing_;
+  std::chrono::steady_clock::time_point next_send_;
 };
 
 PageLink::PageLink(std::string secret, Handlers handlers)

@@ -31,6 +31,7 @@ class PageLink {
   struct Handlers {
     std::function<void(PageCall call, CommandAnswer answer)> call;
     std::function<void(const PageAcknowledgement& acknowledgement)> acknowledge;
+    std::function<void(const PageReceipt& receipt)> received;
     // A page was admitted (true) or the admitted one went away (false).
     std::function<void(bool connected)> connection;
   };

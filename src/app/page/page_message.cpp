@@ -18,6 +18,11 @@ PageMessage decode_page_message(std::string_view text) {
       return PageMessageError{"an acknowledgement is [\"ack\", terminal id, characters]"};
     return PageAcknowledgement{message[1].get<std::string>(), message[2].get<std::uint64_t>()};
   }
+  if (kind == "received") {
+    if (message.size() != 2 || !message[1].is_number_unsigned())
+      return PageMessageError{"a receipt is [\"received\", characters]"};
+    return PageReceipt{message[1].get<std::uint64_t>()};
+  }
   return PageMessageError{"unknown kind " + kind};
 }
 

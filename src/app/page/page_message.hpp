@@ -24,12 +24,17 @@ struct PageAcknowledgement {
   std::uint64_t characters = 0;
 };
 
+// ["received", characters]: a message reached the page holding that many characters of terminal output.
+struct PageReceipt {
+  std::uint64_t characters = 0;
+};
+
 // Anything else; the text says what was wrong, for the log.
 struct PageMessageError {
   std::string reason;
 };
 
-using PageMessage = std::variant<PageCall, PageAcknowledgement, PageMessageError>;
+using PageMessage = std::variant<PageCall, PageAcknowledgement, PageReceipt, PageMessageError>;
 
 PageMessage decode_page_message(std::string_view text);
 

@@ -193,6 +193,9 @@ Status Shell::start_page_link() {
     if (commands_.acknowledge_output)
       commands_.acknowledge_output(states_, acknowledgement.terminal_id, acknowledgement.characters);
   };
+  handlers.received = [this](const PageReceipt& receipt) {
+    if (commands_.output_received) commands_.output_received(states_, receipt.characters);
+  };
   handlers.connection = [this](bool connected) {
     if (commands_.set_output_pacing) commands_.set_output_pacing(states_, connected);
   };

@@ -33,11 +33,13 @@ class ShellUpdater;
 enum class Plugin { opener, clipboard, dialog, updater, process };
 
 // The named commands as the shell sees them: lookup by name, and the one handler of every call; and
-// the page link's own messages, which are no commands: output the page took in, a page come or gone.
+// the page link's own messages, which are no commands: output the page took in or received, a page
+// come or gone.
 struct CommandTable {
   const CommandEntry* (*find)(std::string_view name);
   bool (*dispatch)(CommandCall call, AppHandle& app, const StateRegistry& states);
   void (*acknowledge_output)(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count);
+  void (*output_received)(const StateRegistry& states, std::uint64_t count);
   void (*set_output_pacing)(const StateRegistry& states, bool page_connected);
 };
 

@@ -221,8 +221,15 @@
     }),
   };
   // What the shell sends, in its order: each item is ["answer", id, resolved, value] or ["event", name, payload],
-  // the values already read by the engine from the shell's own JSON text.
+  // the values already read by the engine from the shell's own JSON text. The terminal output in it is
+  // confirmed first: the shell keeps little of it on the way, so a key's echo never waits behind much.
   function receive(items) {
+    var output = 0;
+    for (var k = 0; k < items.length; k++) {
+      var payload = items[k][2];
+      if (items[k][0] === 'event' && items[k][1] === 'pty-output' && payload && typeof payload.data === 'string') output += payload.data.length;
+    }
+    if (output > 0 && open) socket.send(JSON.stringify(['received', output]));
     for (var i = 0; i < items.length; i++) {
       var item = items[i];
       if (item[0] === 'answer') onAnswer(item[1], item[2], item[3]);

@@ -11,6 +11,8 @@ struct CreditLedger {
   std::mutex mutex;
   bool paced = false;
   std::unordered_map<std::string, std::weak_ptr<TerminalCredit>> terminals;
+  std::uint64_t in_transport = 0;  // sent by any pump, not yet received by the page
+  std::condition_variable transport_room;
 };
 
 TerminalCredit::TerminalCredit(std::shared_ptr<CreditLedger> ledger, std::string id)
@@ -27,8 +29,10 @@ void TerminalCredit::spend(std::uint64_t units) {
   std::unique_lock lock(ledger_->mutex);
   if (!ledger_->paced || closed_) return;
   owed_ += units;
-  if (owed_ <= output_high_mark) return;
-  room_.wait(lock, [this] { return closed_ || !ledger_->paced || owed_ < output_low_mark; });
+  ledger_->in_transport += units;
+  auto released = [this] { return closed_ || !ledger_->paced; };
+  if (owed_ > output_high_mark) room_.wait(lock, [&] { return released() || owed_ < output_low_mark; });
+  ledger_->transport_room.wait(lock, [&] { return released() || ledger_->in_transport <= output_transport_window; });
 }
 
 void TerminalCredit::close() {
@@ -37,6 +41,7 @@ void TerminalCredit::close() {
     closed_ = true;
   }
   room_.notify_all();
+  ledger_->transport_room.notify_all();
 }
 
 OutputCredits::OutputCredits() : ledger_(std::make_shared<CreditLedger>()) {}
@@ -61,10 +66,18 @@ void OutputCredits::acknowledge(const std::string& id, std::uint64_t units) {
   if (credit->owed_ < output_low_mark) credit->room_.notify_all();
 }
 
+void OutputCredits::received(std::uint64_t units) {
+  std::lock_guard lock(ledger_->mutex);
+  ledger_->in_transport = ledger_->in_transport > units ? ledger_->in_transport - units : 0;
+  if (ledger_->in_transport <= output_transport_window) ledger_->transport_room.notify_all();
+}
+
 void OutputCredits::set_paced(bool paced) {
   std::vector<std::shared_ptr<TerminalCredit>> credits;
   std::lock_guard lock(ledger_->mutex);
   ledger_->paced = paced;
+  ledger_->in_transport = 0;
+  ledger_->transport_room.notify_all();
   for (auto& [id, weak] : ledger_->terminals) {
     if (std::shared_ptr<TerminalCredit> credit = weak.lock()) {
       credit->owed_ = 0;
@@ -77,6 +90,8 @@ void OutputCredits::set_paced(bool paced) {
 void acknowledge_pty_output(PtyState& state, const std::string& id, std::uint64_t count) {
   state.credits.acknowledge(id, count);
 }
+
+void pty_output_received(PtyState& state, std::uint64_t count) { state.credits.received(count); }
 
 void set_pty_output_pacing(PtyState& state, bool page_connected) { state.credits.set_paced(page_connected); }
 

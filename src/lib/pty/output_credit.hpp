@@ -16,6 +16,10 @@ namespace nalvo::pty {
 // gap lets the program run ahead while the page parses what it has.
 inline constexpr std::uint64_t output_high_mark = 512 * 1024;
 inline constexpr std::uint64_t output_low_mark = 64 * 1024;
+// Output of all terminals on its way to the page, not yet received there. The way is first come, first
+// served, so what waits on it waits ahead of every key's echo: past this, pumps wait for the page to
+// receive, and the rest of a flood waits in the terminals' own buffers instead.
+inline constexpr std::uint64_t output_transport_window = 128 * 1024;
 
 struct CreditLedger;
 
@@ -28,7 +32,8 @@ class TerminalCredit {
   TerminalCredit& operator=(const TerminalCredit&) = delete;
 
   // The pump sent `units` more. While a page is connected and owes more than the high mark, waits
-  // until it owes less than the low mark, the page goes away or the session is closed.
+  // until it owes less than the low mark, then while the way to the page is full; a page that goes
+  // away or the session's closing ends either wait.
   void spend(std::uint64_t units);
   // The session was released: no wait holds its pump any more, now or later.
   void close();
@@ -51,6 +56,8 @@ class OutputCredits {
   std::shared_ptr<TerminalCredit> open(const std::string& id);
   // The page took in `units` more characters of `id`'s output. Unknown ids are ignored.
   void acknowledge(const std::string& id, std::uint64_t units);
+  // The page received `units` more characters of terminal output, whichever terminals they came from.
+  void received(std::uint64_t units);
   // A page connection came (true) or went (false): nothing sent before is owed any more. Without a
   // page no pump waits, so a page that went away never holds a program back.
   void set_paced(bool paced);
@@ -61,8 +68,9 @@ class OutputCredits {
 
 struct PtyState;
 
-// The same, for the table's credits; both return at once, from any thread, and never wait on a command.
+// The same, for the table's credits; they return at once, from any thread, and never wait on a command.
 void acknowledge_pty_output(PtyState& state, const std::string& id, std::uint64_t count);
+void pty_output_received(PtyState& state, std::uint64_t count);
 void set_pty_output_pacing(PtyState& state, bool page_connected);
 
 }  // namespace nalvo::pty

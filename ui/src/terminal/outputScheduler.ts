@@ -14,7 +14,7 @@ export const HIDDEN_PAGE_FLUSH_MS = 1000;
 export const HELD_OUTPUT_LIMIT = 512 * 1024;
 
 /** A terminal without focus is written at most this often; one that was quiet longer is written at the next frame. */
-export const BUSY_WRITE_INTERVAL_MS = 100;
+export const BUSY_WRITE_INTERVAL_MS = 250;
 
 /**
  * Characters handed to terminals without focus in one frame; the emulators parse what they are handed
