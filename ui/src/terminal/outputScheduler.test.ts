@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   BUSY_WRITE_INTERVAL_MS,
+  FLOOD_BACKLOG,
   FRAME_CHARACTER_BUDGET,
   HELD_OUTPUT_LIMIT,
   HIDDEN_PAGE_FLUSH_MS,
@@ -110,6 +111,18 @@ describe('OutputScheduler', () => {
         h.frame();
       },
       written: ['a:1', 'a:23'],
+    },
+    {
+      name: 'writes a terminal holding a flood at the next frame, whatever its interval',
+      run: (h) => {
+        h.outlet('a').push('1');
+        h.frame();
+        h.outlet('a').push('x'.repeat(FLOOD_BACKLOG - 1));
+        h.frame();
+        h.outlet('a').push('y');
+        h.frame();
+      },
+      written: ['a:1', `a:x×${FLOOD_BACKLOG - 1}`, 'a:y'],
     },
     {
       name: 'writes the focused terminal at once, with what waited before it, ahead of the others',

@@ -17,6 +17,12 @@ export const HELD_OUTPUT_LIMIT = 512 * 1024;
 export const BUSY_WRITE_INTERVAL_MS = 250;
 
 /**
+ * A terminal with this much waiting is written at the next frame whatever its interval: its program is held
+ * until the page has taken its output in, so a flood goes at the page's pace, not at one write per interval.
+ */
+export const FLOOD_BACKLOG = 64 * 1024;
+
+/**
  * Characters handed to terminals without focus in one frame; the emulators parse what they are handed
  * soon after, so this bounds the parsing that lands between two frames. The rest waits for the next frame.
  */
@@ -265,7 +271,9 @@ export class OutputScheduler {
     this.cancelFrame = null;
     const now = this.now();
     const waiting = [...this.outlets].filter((outlet) => outlet.writable);
-    const due = waiting.filter((outlet) => outlet.focused || now - outlet.writtenAt >= BUSY_WRITE_INTERVAL_MS);
+    const due = waiting.filter(
+      (outlet) => outlet.focused || outlet.length >= FLOOD_BACKLOG || now - outlet.writtenAt >= BUSY_WRITE_INTERVAL_MS,
+    );
     // Never-written terminals (-Infinity) tie among themselves and keep the order they were opened in.
     due.sort((a, b) => (a.writtenAt === b.writtenAt ? 0 : a.writtenAt < b.writtenAt ? -1 : 1));
     let spent = 0;
