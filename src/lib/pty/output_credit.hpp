@@ -19,7 +19,7 @@ inline constexpr std::uint64_t output_low_mark = 64 * 1024;
 // Output of all terminals on its way to the page, not yet received there. The way is first come, first
 // served, so what waits on it waits ahead of every key's echo: past this, pumps wait for the page to
 // receive, and the rest of a flood waits in the terminals' own buffers instead.
-inline constexpr std::uint64_t output_transport_window = 128 * 1024;
+inline constexpr std::uint64_t output_transport_window = 256 * 1024;
 
 struct CreditLedger;
 

@@ -13,18 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_application.hpp"
+
 namespace nalvo::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "nalvo_shell_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-  return app ? *app : *QCoreApplication::instance();
-}
+QCoreApplication& application() { return test_application(); }
 
 // Runs this thread's events until `done` holds or the timeout passes.
 bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
