@@ -367,21 +367,24 @@ function figures(run, prefix = '', into = {}) {
 async function paired(runs, measure) {
   const subject = [];
   const base = [];
+  // A run whose page stopped answering counts as failed; its pair is left out of the ratios.
+  const attempt = (program) => measure(program).catch((error) => ({ failed: String(error).split('\n')[0] }));
   for (let run = 0; run < runs; run += 1) {
-    if (baseline) base.push(await measure(baseline));
-    subject.push(await measure(executable));
+    if (baseline) base.push(await attempt(baseline));
+    subject.push(await attempt(executable));
     console.error(JSON.stringify({ run, load: fs.readFileSync('/proc/loadavg', 'utf8').trim(), subject: subject.at(-1), baseline: base.at(-1) }));
   }
   const digest = {};
-  for (const name of Object.keys(figures(subject[0]))) {
+  const measured = subject.find((run) => !run.failed);
+  for (const name of Object.keys(measured ? figures(measured) : {})) {
     const ours = subject.map((run) => figures(run)[name]);
-    digest[name] = { subject: summary(ours) };
-    if (base.length) {
-      const theirs = base.map((run) => figures(run)[name]);
-      digest[name].baseline = summary(theirs);
-      digest[name].ratio = summary(ours.map((value, at) => value / theirs[at]), 3);
-    }
+    digest[name] = { subject: summary(ours.filter((value) => value !== undefined)) };
+    const theirs = base.map((run) => figures(run)[name]);
+    const pairs = ours.map((value, at) => [value, theirs[at]]).filter(([a, b]) => a !== undefined && b !== undefined);
+    if (theirs.some((value) => value !== undefined)) digest[name].baseline = summary(theirs.filter((value) => value !== undefined));
+    if (pairs.length) digest[name].ratio = summary(pairs.map(([a, b]) => a / b), 3);
   }
+  digest.failedRuns = { subject: subject.filter((run) => run.failed).length, baseline: base.filter((run) => run.failed).length };
   return { digest, runs: subject, baselineRuns: base };
 }
 
