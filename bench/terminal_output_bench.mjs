@@ -317,6 +317,7 @@ async function flood4Run(program) {
     // The floods end at 60 s (their programs' own timeout); the echo in the second that follows.
     await waitFor(() => !execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' }).split('\n').some((line) => line.startsWith('timeout 60 yes')), 'the floods to end', 120000, 20);
     const ended = Date.now();
+    await page.keyboard.press('Z');
     const after = await typeKeys(page, 'digitar', { until: ended + 1000, prefix: 'Z', pause: () => 50 });
     return {
       keyRoundTripMs: summary(trips, 1),
