@@ -193,7 +193,8 @@ Run run_pump(const std::filesystem::path& payload, int sessions, std::size_t exp
       for (std::size_t i = 0; i < feeds.size(); ++i) {
         rings.push_back(std::make_shared<nalvo::pty::ScrollbackRing>());
         pumps.emplace_back([&sink, &feeds, &rings, i] {
-          nalvo::pty::run_pty_output_pump(sink, "t-bench-" + std::to_string(i), std::move(feeds[i].reader), rings[i]);
+          nalvo::pty::run_pty_output_pump(sink, "t-bench-" + std::to_string(i), std::move(feeds[i].reader), rings[i],
+                                          nullptr);
         });
       }
       for (auto& pump : pumps) pump.join();

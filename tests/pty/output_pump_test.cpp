@@ -22,6 +22,20 @@ std::string reference_payload(const std::string& id, std::string_view chunk) {
   return payload.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The code points of valid UTF-8 text.
+std::u32string utf32_of(const std::string& text) {
+  std::u32string points;
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    points += point;
+    at += static_cast<std::size_t>(length);
+  }
+  return points;
+}
+
 std::string every_byte_below(int end) {
   std::string bytes;
   for (int byte = 0; byte < end; ++byte) bytes += static_cast<char>(byte);
@@ -78,6 +92,33 @@ TEST(OutputPumpPayload, MatchesTheJsonWriterOverRandomReads) {
       else chunk += awkward[piece(random)];
     }
     ASSERT_EQ(writer.write(chunk), reference_payload("t-random", chunk)) << "read " << read;
+  }
+}
+
+// The page acknowledges characters as its strings count them: UTF-16 code units of the text it reads back.
+TEST(OutputPumpPayload, CountsTheDataAsUtf16CodeUnits) {
+  struct Case {
+    const char* name;
+    std::string chunk;
+    std::size_t units;
+  };
+  const Case cases[] = {
+      {"ascii with escapes", "a\"b\\\x1b[0m\r\n", 10},
+      {"two-, three- and four-byte characters", "\xC3\xA1\xE2\x82\xAC\xF0\x9F\x98\x80", 4},
+      {"each broken sequence is one replacement", "\xE2\x82" "x\x80\xFF\xF0\x9F\x98", 5},
+      {"surrogate bytes are replaced one by one", "\xED\xA0\x80", 3},
+      {"a character split at the end of the read", std::string(4095, 'y') + "\xE2", 4096},
+  };
+  for (const Case& c : cases) {
+    PtyOutputEventWriter writer("t-1");
+    Json payload = Json::parse(writer.write(c.chunk));
+    std::u16string read_back;
+    for (char32_t point : utf32_of(payload["data"].get<std::string>())) {
+      if (point >= 0x10000) read_back += u"\xD800\xDC00";
+      else read_back += static_cast<char16_t>(point);
+    }
+    EXPECT_EQ(writer.data_units(), c.units) << c.name;
+    EXPECT_EQ(writer.data_units(), read_back.size()) << c.name;
   }
 }
 

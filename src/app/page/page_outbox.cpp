@@ -1,19 +1,13 @@
-// The outbox to the page: items appended to one growing script, flushed once per GUI turn.
+// The outbox to the page: items appended to one growing JSON array, taken whole by the link.
 #include "page/page_outbox.hpp"
 
-#include <QTimer>
-
-#include "common/json.hpp"
-#include "shell/gui_thread.hpp"
-
 namespace nalvo::app {
+
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 namespace {
 
-std::string json_string(std::string_view text) {
-  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-constexpr std::string_view script_end = "]);";
+std::string json_string(std::string_view text) { return json_text(Json(std::string(text))); }
 
 }  // namespace
 
@@ -25,43 +19,28 @@ void PageOutbox::post_answer(std::string_view call_id, bool resolved, std::strin
   post_item("[\"answer\"," + json_string(call_id) + (resolved ? ",true," : ",false,"), value_json);
 }
 
-// The first item while no flush is under way asks the GUI thread for one; later ones only append.
+// The first item after a take wakes the link; later ones only append until it takes them.
 void PageOutbox::post_item(std::string_view head, std::string_view value_json) {
   bool wake;
   {
     std::lock_guard lock(mutex_);
-    if (script_.empty()) {
-      script_.append("window.").append(page_inbox_name).append("&&window.").append(page_inbox_name).append("([");
-    } else {
-      script_ += ',';
-    }
-    script_.append(head).append(value_json) += ']';
-    wake = !flushing_;
-    flushing_ = true;
+    batch_ += batch_.empty() ? '[' : ',';
+    batch_.append(head).append(value_json) += ']';
+    wake = !woken_;
+    woken_ = true;
   }
-  if (wake) {
-    post_to_gui([weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->flush();
-    });
-  }
+  if (wake) wake_();
 }
 
-// GUI thread: hands over what gathered, then lets the spacing pass before looking again.
-void PageOutbox::flush() {
-  std::string script;
+std::string PageOutbox::take() {
+  std::string batch;
   {
     std::lock_guard lock(mutex_);
-    script.swap(script_);
-    if (script.empty()) {
-      flushing_ = false;
-      return;
-    }
+    batch.swap(batch_);
+    woken_ = false;
   }
-  script.append(script_end);
-  deliver_(script);
-  QTimer::singleShot(spacing, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->flush();
-  });
+  if (!batch.empty()) batch += ']';
+  return batch;
 }
 
 }  // namespace nalvo::app

@@ -6,7 +6,6 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,14 +19,15 @@
 
 #include "shell/app_icon.hpp"
 #include "browser/browser_overlay.hpp"
+#include "common/bridge_token.hpp"
 #include "common/log.hpp"
 #include "url/browser_url.hpp"
 #include "shell/engine_environment.hpp"
 #include "shell/gui_thread.hpp"
 #include "page/main_page.hpp"
 #include "shell/main_window.hpp"
-#include "page/page_channel.hpp"
-#include "page/page_outbox.hpp"
+#include "page/page_calls.hpp"
+#include "page/page_link.hpp"
 #include "page/page_scheme.hpp"
 #include "shell/shell_plugins.hpp"
 #include "shell/shell_updater.hpp"
@@ -58,11 +58,14 @@ QWebEngineScript page_script(const QString& name, const QString& source, bool in
   return script;
 }
 
-// qwebchannel.js and the page API in one script, so the API always finds its channel class.
-QWebEngineScript shell_api_script(const std::string& origin) {
+// The page API with the page link's address and secret written in: the script runs in the top frame of
+// the application's own page only, so the secret reaches no other page, no URL and no log.
+QWebEngineScript shell_api_script(const std::string& origin, std::uint16_t port, const std::string& secret) {
   QString source = read_resource(":/nalvo/shell_api.js");
-  source.replace("/*@QWEBCHANNEL@*/", read_resource(":/qtwebchannel/qwebchannel.js"));
   source.replace("/*@ORIGIN@*/ ''", QString::fromStdString(Json(origin).dump()));
+  source.replace("/*@LINK_ADDRESS@*/ ''", QString::fromStdString(Json("ws://127.0.0.1:" + std::to_string(port) + "/").dump()));
+  source.replace("/*@LINK_PROTOCOLS@*/ []", QString::fromStdString(
+      Json::array({std::string(page_link_protocol), page_link_secret_protocol(secret)}).dump()));
   return page_script("nalvo-shell", source, false);
 }
 
@@ -115,14 +118,10 @@ int Shell::run(const ApplicationContext& context) {
   // Left to itself, the engine hands a clicked link to a scheme it does not load (ssh:, vscode:,
   // smb:, ...) straight to the system; only the opener, with its allowed schemes, may do that.
   main_page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-  outbox_ = std::make_shared<PageOutbox>([this](const std::string& script) {
-    if (channel_) channel_->deliver(script);
-  });
-  channel_ = new PageChannel(*this, *main_page_, outbox_);
-  auto* web_channel = new QWebChannel(main_page_);
-  web_channel->registerObject(QStringLiteral("nalvoShell"), channel_);
-  main_page_->setWebChannel(web_channel, QWebEngineScript::MainWorld);
-  main_page_->scripts().insert(shell_api_script(context_.access.origin));
+  if (Status linked = start_page_link(); !linked) {
+    log_error("error while running the application: page link: " + linked.error() + "\n");
+    return 1;
+  }
   // In frames too: Ctrl+wheel over an HTML node would zoom the whole page as well.
   if (!context_.main_window.zoom_hot_keys) {
     QString source = read_resource(":/nalvo/zoom_hot_keys_off.js");
@@ -185,6 +184,28 @@ QWidget* Shell::window(const std::string& label) const {
 
 void Shell::add_window(const std::string& label, QWidget* window) { windows_[label] = window; }
 
+// The secret lives only here and in the page's script; a new one is made at every start.
+Status Shell::start_page_link() {
+  std::string secret = make_random_token();
+  PageLink::Handlers handlers;
+  handlers.call = [this](PageCall call, CommandAnswer answer) { route_page_call(*this, std::move(call), std::move(answer)); };
+  handlers.acknowledge = [this](const PageAcknowledgement& acknowledgement) {
+    if (commands_.acknowledge_output)
+      commands_.acknowledge_output(states_, acknowledgement.terminal_id, acknowledgement.characters);
+  };
+  handlers.received = [this](const PageReceipt& receipt) {
+    if (commands_.output_received) commands_.output_received(states_, receipt.characters);
+  };
+  handlers.connection = [this](bool connected) {
+    if (commands_.set_output_pacing) commands_.set_output_pacing(states_, connected);
+  };
+  link_ = std::make_unique<PageLink>(secret, std::move(handlers));
+  Result<std::uint16_t> port = link_->start();
+  if (!port) return std::move(port).take_error();
+  main_page_->scripts().insert(shell_api_script(context_.access.origin, *port, secret));
+  return {};
+}
+
 void Shell::route_command(CommandCall call) {
   const CommandEntry* entry = commands_.find ? commands_.find(call.name) : nullptr;
   if (!entry) {
@@ -207,9 +228,9 @@ void Shell::dispatch(CommandCall call) {
 
 void Shell::emit(const std::string& name, const Json& payload) { emit_serialized(name, json_text(payload)); }
 
-// The outbox keeps arrival order, whichever threads emit.
+// The link keeps arrival order, whichever threads emit.
 void Shell::emit_serialized(const std::string& name, std::string_view payload_json) {
-  if (outbox_) outbox_->post_event(name, payload_json);
+  if (link_) link_->post_event(name, payload_json);
 }
 
 void Shell::run_async(std::function<void()> task) { async_pool_.push(std::move(task)); }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,18 +25,22 @@ class QWebEnginePage;
 namespace nalvo::app {
 
 class SingleInstance;
-class PageChannel;
-class PageOutbox;
+class PageLink;
 class BrowserOverlay;
 class MainWindow;
 class ShellUpdater;
 
 enum class Plugin { opener, clipboard, dialog, updater, process };
 
-// The named commands as the shell sees them: lookup by name, and the one handler of every call.
+// The named commands as the shell sees them: lookup by name, and the one handler of every call; and
+// the page link's own messages, which are no commands: output the page took in or received, a page
+// come or gone.
 struct CommandTable {
   const CommandEntry* (*find)(std::string_view name);
   bool (*dispatch)(CommandCall call, AppHandle& app, const StateRegistry& states);
+  void (*acknowledge_output)(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count);
+  void (*output_received)(const StateRegistry& states, std::uint64_t count);
+  void (*set_output_pacing)(const StateRegistry& states, bool page_connected);
 };
 
 class Shell;
@@ -71,11 +76,13 @@ class Shell final : public AppHandle {
   Status open_browser_overlay(const std::string& url) override;
   Status close_browser_overlay() override;
 
+  // Any thread, once `run` has begun: hands a named command to its thread, or rejects an unknown one.
+  void route_command(CommandCall call);
+  const ApplicationContext& context() const { return context_; }
+
   // GUI thread only.
   QWidget* window(const std::string& label) const;
   void add_window(const std::string& label, QWidget* window);
-  void route_command(CommandCall call);
-  const ApplicationContext& context() const { return context_; }
   // The updater plug-in's state; made by `run`, so only once the configuration is known.
   ShellUpdater& updater() { return *updater_; }
   bool quitting() const { return quitting_; }
@@ -89,6 +96,7 @@ class Shell final : public AppHandle {
   [[noreturn]] void execute_relaunch();
   void open_clicked_link(const QUrl& url);
   void dispatch(CommandCall call);
+  Status start_page_link();
 
   std::unique_ptr<QApplication> application_;
   std::vector<std::string> arguments_;
@@ -105,8 +113,7 @@ class Shell final : public AppHandle {
 
   QWebEngineProfile* main_profile_ = nullptr;
   QWebEnginePage* main_page_ = nullptr;
-  std::shared_ptr<PageOutbox> outbox_;  // set once, before any thread can emit
-  QPointer<PageChannel> channel_;
+  std::unique_ptr<PageLink> link_;  // set once, before any thread can emit
   std::unique_ptr<BrowserOverlay> overlay_;
   std::map<std::string, QPointer<QWidget>> windows_;
   std::unique_ptr<ShellUpdater> updater_;

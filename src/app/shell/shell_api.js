@@ -1,19 +1,56 @@
-// Page-side API of the desktop shell, window.__NALVO_SHELL__, over the web channel.
-// Runs before the page's own scripts, in the application's own page only.
+// Page-side API of the desktop shell, window.__NALVO_SHELL__, over the page link (a WebSocket to the shell).
+// Runs before the page's own scripts, in the top frame of the application's own page only: it alone holds
+// the link's secret, which it offers as a WebSocket subprotocol.
 (function () {
   'use strict';
   if (window.top !== window || location.origin !== /*@ORIGIN@*/ '') return;
   if (window.__NALVO_SHELL__) return;
 
-  /*@QWEBCHANNEL@*/
-
   var session = Math.random().toString(36).slice(2) + Date.now().toString(36);
   var counter = 0;
   var pending = new Map(); // call id -> { resolve, reject }
-  var queued = []; // calls made before the channel is ready
+  var queued = []; // messages sent before the link is open
   var handlers = new Map(); // event name -> Set of handlers
   var downloads = new Map(); // update download id -> the page's progress callback
-  var remote = null;
+  var socket = null;
+  var open = false;
+  var decoder = new TextDecoder();
+  var LINK_CLOSED = 'conexão com o shell encerrada';
+
+  function send(message) {
+    var text = JSON.stringify(message);
+    if (open) socket.send(text);
+    else queued.push(text);
+  }
+
+  // Characters of a terminal's output the page took in, what nobody was there to take in included; sent
+  // per terminal every 64 K characters (less than what holds a program back, so a held one always gets
+  // going again) and a few times a second for the rest. Without an open link nothing is owed.
+  var ACKNOWLEDGE_EVERY = 65536;
+  var ACKNOWLEDGE_INTERVAL_MS = 200;
+  var unacknowledged = new Map(); // terminal id -> characters taken in and not yet acknowledged
+  var acknowledgeTimer = null;
+
+  function sendAcknowledgement(id) {
+    var count = unacknowledged.get(id);
+    unacknowledged.delete(id);
+    if (open && count > 0) socket.send(JSON.stringify(['ack', id, count]));
+  }
+
+  function acknowledgeOutput(id, count) {
+    if (!open || typeof id !== 'string' || !(count > 0)) return;
+    var total = (unacknowledged.get(id) || 0) + count;
+    unacknowledged.set(id, total);
+    if (total >= ACKNOWLEDGE_EVERY) {
+      sendAcknowledgement(id);
+      return;
+    }
+    if (acknowledgeTimer !== null) return;
+    acknowledgeTimer = setTimeout(function () {
+      acknowledgeTimer = null;
+      Array.from(unacknowledged.keys()).forEach(sendAcknowledgement);
+    }, ACKNOWLEDGE_INTERVAL_MS);
+  }
 
   function onAnswer(id, resolved, value) {
     var call = pending.get(id);
@@ -41,7 +78,10 @@
       return;
     }
     var set = handlers.get(name);
-    if (!set) return;
+    if (!set) {
+      if (name === 'pty-output' && payload && typeof payload.data === 'string') acknowledgeOutput(payload.id, payload.data.length);
+      return;
+    }
     var event = { event: name, payload: payload };
     Array.from(set).forEach(function (handler) {
       try {
@@ -58,17 +98,18 @@
         reject('nome de comando inválido: ' + String(name));
         return;
       }
-      var text;
+      if (socket && !open && socket.readyState !== WebSocket.CONNECTING) {
+        reject(LINK_CLOSED);
+        return;
+      }
+      var id = session + ':' + ++counter;
       try {
-        text = JSON.stringify(args === undefined ? {} : args);
+        send(['call', id, name, args === undefined ? {} : args]);
       } catch (error) {
         reject('argumentos não serializáveis para `' + name + '`: ' + error);
         return;
       }
-      var id = session + ':' + ++counter;
       pending.set(id, { resolve: resolve, reject: reject });
-      if (remote) remote.call(id, name, text);
-      else queued.push([id, name, text]);
     });
   }
 
@@ -98,25 +139,37 @@
     );
   }
 
+  // One link for the page's life; a reload makes a new page, whose link replaces this one.
   function connect() {
-    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
-      setTimeout(connect, 5);
-      return;
-    }
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      var shell = channel.objects.nalvoShell;
-      remote = shell;
-      queued.splice(0).forEach(function (item) {
-        shell.call(item[0], item[1], item[2]);
+    socket = new WebSocket(/*@LINK_ADDRESS@*/ '', /*@LINK_PROTOCOLS@*/ []);
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = function () {
+      open = true;
+      queued.splice(0).forEach(function (text) {
+        socket.send(text);
       });
-    });
+    };
+    socket.onmessage = function (message) {
+      receive(JSON.parse(typeof message.data === 'string' ? message.data : decoder.decode(message.data)));
+    };
+    socket.onclose = function () {
+      open = false;
+      queued = [];
+      unacknowledged.clear();
+      var unanswered = Array.from(pending.values());
+      pending.clear();
+      unanswered.forEach(function (call) {
+        call.reject(LINK_CLOSED);
+      });
+      console.error('[shell] ' + LINK_CLOSED);
+    };
   }
 
   var api = {
     invoke: call,
     listen: listen,
     // Characters of a terminal's output the page took in; carried by the link, answered by nothing.
-    acknowledgeOutput: function () {},
+    acknowledgeOutput: acknowledgeOutput,
     clipboard: Object.freeze({
       readText: function () {
         return call('plugin:clipboard|read_text', {});
@@ -168,8 +221,15 @@
     }),
   };
   // What the shell sends, in its order: each item is ["answer", id, resolved, value] or ["event", name, payload],
-  // the values already read by the engine from the shell's own JSON text.
+  // the values already read by the engine from the shell's own JSON text. The terminal output in it is
+  // confirmed first: the shell keeps little of it on the way, so a key's echo never waits behind much.
   function receive(items) {
+    var output = 0;
+    for (var k = 0; k < items.length; k++) {
+      var payload = items[k][2];
+      if (items[k][0] === 'event' && items[k][1] === 'pty-output' && payload && typeof payload.data === 'string') output += payload.data.length;
+    }
+    if (output > 0 && open) socket.send(JSON.stringify(['received', output]));
     for (var i = 0; i < items.length; i++) {
       var item = items[i];
       if (item[0] === 'answer') onAnswer(item[1], item[2], item[3]);

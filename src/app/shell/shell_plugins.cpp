@@ -43,7 +43,7 @@ void write_clipboard(Shell&, const CommandArgs& args, const Json&, const Command
   answer.resolve(nullptr);
 }
 
-// The picker runs after the channel's call has returned, so its own event loop nests nothing.
+// The picker runs after this operation has returned, so its own event loop nests nothing.
 void open_dialog(Shell& shell, const CommandArgs& args, const Json& raw, const CommandAnswer& answer) {
   const Json directory = raw.value("directory", Json(false));
   if (!directory.is_boolean()) args.reject("directory", "expected a boolean");

@@ -36,7 +36,7 @@ u128 read_big_endian(const unsigned char* bytes) {
 
 }  // namespace
 
-std::string make_bridge_token() {
+std::string make_random_token() {
   ensure_sodium();
   unsigned char bytes[16];
   randombytes_buf(bytes, sizeof bytes);

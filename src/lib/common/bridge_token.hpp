@@ -7,7 +7,9 @@
 namespace nalvo {
 
 // 128 bits from the system's random source, written in decimal.
-std::string make_bridge_token();
+std::string make_random_token();
+// The launch's bridge token: a random token.
+inline std::string make_bridge_token() { return make_random_token(); }
 
 // The token a terminal gets as NALVO_TOKEN: HMAC-SHA-256 of the node id keyed by the
 // bridge token's bytes, its first 16 bytes read as a big-endian number, in decimal.

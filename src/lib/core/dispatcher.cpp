@@ -2,6 +2,7 @@
 #include "core/dispatcher.hpp"
 
 #include "pty/output_credit.hpp"
+#include "pty/pty_state.hpp"
 
 namespace nalvo {
 namespace {
@@ -31,8 +32,12 @@ void acknowledge_output(const StateRegistry& states, const std::string& terminal
   if (auto table = states.get<pty::PtyState>()) pty::acknowledge_pty_output(*table, terminal_id, count);
 }
 
-void reset_output_credit(const StateRegistry& states) {
-  if (auto table = states.get<pty::PtyState>()) pty::reset_pty_output_credit(*table);
+void output_received(const StateRegistry& states, std::uint64_t count) {
+  if (auto table = states.get<pty::PtyState>()) pty::pty_output_received(*table, count);
+}
+
+void set_output_pacing(const StateRegistry& states, bool page_connected) {
+  if (auto table = states.get<pty::PtyState>()) pty::set_pty_output_pacing(*table, page_connected);
 }
 
 }  // namespace nalvo

@@ -127,14 +127,16 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   session.master = (*pair)->take_master();
   session.child = std::move(child.value());
   session.scrollback = ring;
+  auto credit = state.credits.open(id);
+  session.credit = credit;
   {
     auto lock = state.lock();
     if (lock.broken()) return fail(broken_table_text);
     state.sessions.insert_or_assign(id, std::move(session));
   }
   try {
-    std::thread([&app, id, reader = std::move(reader.value()), ring, running = LivePump()]() mutable {
-      run_pty_output_pump(app, id, std::move(reader), ring);
+    std::thread([&app, id, reader = std::move(reader.value()), ring, credit, running = LivePump()]() mutable {
+      run_pty_output_pump(app, id, std::move(reader), ring, std::move(credit));
     }).detach();
   } catch (const std::system_error& error) {
     // Without a pump the terminal would show nothing: take the session back out.

@@ -1,10 +1,98 @@
-// Output credit: not yet kept; the pumps read as fast as the terminals write.
+// Output credit under one mutex for all terminals: acknowledgements and pump waits are both short.
 #include "pty/output_credit.hpp"
+
+#include <vector>
+
+#include "pty/pty_state.hpp"
 
 namespace nalvo::pty {
 
-void acknowledge_pty_output(PtyState&, const std::string&, std::uint64_t) {}
+struct CreditLedger {
+  std::mutex mutex;
+  bool paced = false;
+  std::unordered_map<std::string, std::weak_ptr<TerminalCredit>> terminals;
+  std::uint64_t in_transport = 0;  // sent by any pump, not yet received by the page
+  std::condition_variable transport_room;
+};
 
-void reset_pty_output_credit(PtyState&) {}
+TerminalCredit::TerminalCredit(std::shared_ptr<CreditLedger> ledger, std::string id)
+    : ledger_(std::move(ledger)), id_(std::move(id)) {}
+
+// A newer session of the same id may own the entry by now; only an entry left to this one goes.
+TerminalCredit::~TerminalCredit() {
+  std::lock_guard lock(ledger_->mutex);
+  auto found = ledger_->terminals.find(id_);
+  if (found != ledger_->terminals.end() && found->second.expired()) ledger_->terminals.erase(found);
+}
+
+void TerminalCredit::spend(std::uint64_t units) {
+  std::unique_lock lock(ledger_->mutex);
+  if (!ledger_->paced || closed_) return;
+  owed_ += units;
+  ledger_->in_transport += units;
+  auto released = [this] { return closed_ || !ledger_->paced; };
+  if (owed_ > output_high_mark) room_.wait(lock, [&] { return released() || owed_ < output_low_mark; });
+  ledger_->transport_room.wait(lock, [&] { return released() || ledger_->in_transport <= output_transport_window; });
+}
+
+void TerminalCredit::close() {
+  {
+    std::lock_guard lock(ledger_->mutex);
+    closed_ = true;
+  }
+  room_.notify_all();
+  ledger_->transport_room.notify_all();
+}
+
+OutputCredits::OutputCredits() : ledger_(std::make_shared<CreditLedger>()) {}
+
+std::shared_ptr<TerminalCredit> OutputCredits::open(const std::string& id) {
+  auto credit = std::make_shared<TerminalCredit>(ledger_, id);
+  std::lock_guard lock(ledger_->mutex);
+  ledger_->terminals.insert_or_assign(id, credit);
+  return credit;
+}
+
+// A connection change may leave a chunk counted on one side only; owing never goes below nothing.
+// The credits taken here are let go after the lock, since the last one out takes the lock itself.
+void OutputCredits::acknowledge(const std::string& id, std::uint64_t units) {
+  std::shared_ptr<TerminalCredit> credit;
+  std::lock_guard lock(ledger_->mutex);
+  auto found = ledger_->terminals.find(id);
+  if (found == ledger_->terminals.end()) return;
+  credit = found->second.lock();
+  if (!credit) return;
+  credit->owed_ = credit->owed_ > units ? credit->owed_ - units : 0;
+  if (credit->owed_ < output_low_mark) credit->room_.notify_all();
+}
+
+void OutputCredits::received(std::uint64_t units) {
+  std::lock_guard lock(ledger_->mutex);
+  ledger_->in_transport = ledger_->in_transport > units ? ledger_->in_transport - units : 0;
+  if (ledger_->in_transport <= output_transport_window) ledger_->transport_room.notify_all();
+}
+
+void OutputCredits::set_paced(bool paced) {
+  std::vector<std::shared_ptr<TerminalCredit>> credits;
+  std::lock_guard lock(ledger_->mutex);
+  ledger_->paced = paced;
+  ledger_->in_transport = 0;
+  ledger_->transport_room.notify_all();
+  for (auto& [id, weak] : ledger_->terminals) {
+    if (std::shared_ptr<TerminalCredit> credit = weak.lock()) {
+      credit->owed_ = 0;
+      credit->room_.notify_all();
+      credits.push_back(std::move(credit));
+    }
+  }
+}
+
+void acknowledge_pty_output(PtyState& state, const std::string& id, std::uint64_t count) {
+  state.credits.acknowledge(id, count);
+}
+
+void pty_output_received(PtyState& state, std::uint64_t count) { state.credits.received(count); }
+
+void set_pty_output_pacing(PtyState& state, bool page_connected) { state.credits.set_paced(page_connected); }
 
 }  // namespace nalvo::pty

@@ -1,4 +1,4 @@
-// The output pump: one 4096-byte buffer, one event per read, no batching.
+// The output pump: one 4096-byte buffer, one event per read, no batching, paced by the page's acknowledgements.
 #include "pty/output_pump.hpp"
 
 #include <exception>
@@ -18,8 +18,9 @@ PtyOutputEventWriter::PtyOutputEventWriter(const std::string& id)
 std::string_view PtyOutputEventWriter::write(std::string_view chunk) {
   std::size_t room = prefix_size_ + lossy_json_room(chunk.size()) + payload_end.size();
   if (buffer_.size() < room) buffer_.resize(room);
-  char* end = write_lossy_json_string(chunk, buffer_.data() + prefix_size_);
-  end = std::copy(payload_end.begin(), payload_end.end(), end);
+  LossyJsonText text = write_lossy_json_string(chunk, buffer_.data() + prefix_size_);
+  data_units_ = text.utf16_units;
+  char* end = std::copy(payload_end.begin(), payload_end.end(), text.end);
   return {buffer_.data(), static_cast<std::size_t>(end - buffer_.data())};
 }
 
@@ -28,7 +29,7 @@ std::string serialize_pty_output_event(const std::string& id, std::string_view c
 }
 
 void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platform::PtyReader> reader,
-                         std::shared_ptr<ScrollbackRing> ring) {
+                         std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit) {
   char buffer[4096];
   PtyOutputEventWriter payload(id);
   while (true) {
@@ -53,6 +54,8 @@ void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platfor
       log_error("[reader:" + id + "] erro ao emitir evento: " + error.what() + "\n");
       return;
     }
+    // Not reading while the page is behind leaves the program held by the terminal's own buffer.
+    if (credit) credit->spend(payload.data_units());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/event_sink.hpp"
 #include "platform/pty_pair.hpp"
+#include "pty/output_credit.hpp"
 #include "pty/scrollback_ring.hpp"
 
 namespace nalvo::pty {
@@ -18,18 +19,22 @@ class PtyOutputEventWriter {
   explicit PtyOutputEventWriter(const std::string& id);
   // The payload for `chunk` (raw output; invalid UTF-8 replaced); valid until the next call.
   std::string_view write(std::string_view chunk);
+  // The length of the last payload's "data" in UTF-16 code units: what the page will acknowledge of it.
+  std::size_t data_units() const { return data_units_; }
 
  private:
   std::string buffer_;
   std::size_t prefix_size_;
+  std::size_t data_units_ = 0;
 };
 
 // The payload of "pty-output" for one chunk, as JSON text.
 std::string serialize_pty_output_event(const std::string& id, std::string_view chunk);
 
 // Reads until end of output, a read error or a failed emission; each chunk lands in the ring
-// before its event leaves, and no lock is held while emitting. `app` must outlive the pump.
+// before its event leaves, and no lock is held while emitting. After each event the pump waits, while
+// the page is owed too much of its output, on `credit` (none: never paced). `app` must outlive the pump.
 void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platform::PtyReader> reader,
-                         std::shared_ptr<ScrollbackRing> ring);
+                         std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit);
 
 }  // namespace nalvo::pty

@@ -10,6 +10,7 @@
 
 #include "platform/pty_pair.hpp"
 #include "pty/broken_mark.hpp"
+#include "pty/output_credit.hpp"
 #include "pty/scrollback_ring.hpp"
 #include "pty/terminal_input.hpp"
 #include "pty/terminal_order.hpp"
@@ -22,6 +23,7 @@ struct PtySession {
   std::unique_ptr<platform::PtyMaster> master;
   std::unique_ptr<platform::PtyChild> child;
   std::shared_ptr<ScrollbackRing> scrollback;
+  std::shared_ptr<TerminalCredit> credit;  // shared with the output pump
 
   PtySession() = default;
   PtySession(PtySession&&) = default;
@@ -32,14 +34,18 @@ struct PtySession {
     master = std::move(other.master);
     child = std::move(other.child);
     scrollback = std::move(other.scrollback);
+    credit = std::move(other.credit);
     return *this;
   }
   ~PtySession() { release(); }
 
   // Lets go of the writer, the terminal (closing it), the child handle and the ring, in that order.
+  // A pump waiting for the page is let go too, so it reads, sees the terminal closed and ends.
   void release() {
     writer.reset();
     master.reset();
+    if (credit) credit->close();
+    credit.reset();
     child.reset();
     scrollback.reset();
   }
@@ -49,6 +55,8 @@ struct PtyState {
   std::mutex mutex;
   bool broken = false;  // set when a holder of `mutex` failed while holding it; never cleared
   std::unordered_map<std::string, PtySession> sessions;
+  // How far each pump may run ahead of the page; kept apart from the table's lock.
+  OutputCredits credits;
   // The page's commands per terminal in arrival order; last, so it lets its lanes run dry before
   // the table goes.
   TerminalOrder order;

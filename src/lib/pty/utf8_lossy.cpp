@@ -109,14 +109,18 @@ char* write_ascii(unsigned char byte, char* out) {
 }
 
 // Writes the character at `at` (a byte of 0x80 or more), or its replacement; answers the bytes it took.
-std::size_t write_sequence(const unsigned char* bytes, std::size_t at, std::size_t size, char*& out) {
+// `merged` grows by the bytes beyond the character's UTF-16 length (a four-byte one is a surrogate pair).
+std::size_t write_sequence(const unsigned char* bytes, std::size_t at, std::size_t size, char*& out,
+                           std::size_t& merged) {
   Sequence sequence = next_sequence(bytes, at, size);
   if (sequence.valid) {
     std::memcpy(out, bytes + at, sequence.length);
     out += sequence.length;
+    merged += sequence.length == 4 ? 2 : sequence.length - 1;
   } else {
     std::memcpy(out, replacement.data(), replacement.size());
     out += replacement.size();
+    merged += sequence.length - 1;
   }
   return sequence.length;
 }
@@ -148,11 +152,13 @@ std::string utf8_lossy(std::string_view text) {
 }
 
 // Eight bytes at a time: copied whole when all are plain, escaped byte by byte from a table when all are
-// ASCII, and up to the first character above ASCII otherwise, which is then checked on its own.
-char* write_lossy_json_string(std::string_view text, char* out) {
+// ASCII, and up to the first character above ASCII otherwise, which is then checked on its own. Every
+// input byte is one UTF-16 unit except those a character above ASCII merges.
+LossyJsonText write_lossy_json_string(std::string_view text, char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t at = 0;
+  std::size_t merged = 0;
   while (at + 8 <= size) {
     std::uint64_t word = load_word(bytes + at);
     if (all_plain(word)) {
@@ -165,13 +171,13 @@ char* write_lossy_json_string(std::string_view text, char* out) {
     std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
     for (std::size_t k = 0; k < ascii; ++k) out = write_ascii(bytes[at + k], out);
     at += ascii;
-    if (ascii < 8) at += write_sequence(bytes, at, size, out);
+    if (ascii < 8) at += write_sequence(bytes, at, size, out, merged);
   }
   while (at < size) {
     if (bytes[at] < 0x80) out = write_ascii(bytes[at++], out);
-    else at += write_sequence(bytes, at, size, out);
+    else at += write_sequence(bytes, at, size, out, merged);
   }
-  return out;
+  return {out, size - merged};
 }
 
 }  // namespace nalvo::pty

@@ -85,6 +85,60 @@ export function acknowledgeOutput(id: string, count: number): void {
   api?.acknowledgeOutput(id, count);
 }
 
+/** The payload of "pty-output": one chunk of a terminal's output. */
+export interface PtyOutputEvent {
+  id: string;
+  data: string;
+}
+
+/** Terminal output by terminal id, over one "pty-output" listener per shell. */
+interface TerminalRoutes {
+  handlers: Map<string, (data: string) => void>;
+  listening: Promise<Unlisten>;
+}
+
+const terminalRoutes = new WeakMap<NalvoShellApi, TerminalRoutes>();
+
+function routesOf(api: NalvoShellApi): TerminalRoutes {
+  const known = terminalRoutes.get(api);
+  if (known) return known;
+  const handlers = new Map<string, (data: string) => void>();
+  // A terminal nobody shows (another workspace's) never holds its program back: its output is taken in at once.
+  const listening = api.listen('pty-output', (event) => {
+    const { id, data } = event.payload as PtyOutputEvent;
+    const handler = handlers.get(id);
+    if (handler) handler(data);
+    else api.acknowledgeOutput(id, data.length);
+  });
+  const routes = { handlers, listening };
+  terminalRoutes.set(api, routes);
+  listening.catch(() => terminalRoutes.delete(api));
+  return routes;
+}
+
+/**
+ * Sends terminal `id`'s output to `handler`, which then owes its acknowledgement (see acknowledgeOutput); resolves
+ * once the shell's events reach it, to the function that stops it. One handler per terminal: a newer one replaces it.
+ */
+export function listenTerminalOutput(id: string, handler: (data: string) => void): Promise<Unlisten> {
+  let routes: TerminalRoutes;
+  try {
+    routes = routesOf(shell());
+  } catch (error) {
+    return Promise.reject(error);
+  }
+  routes.handlers.set(id, handler);
+  return routes.listening.then(
+    () => () => {
+      if (routes.handlers.get(id) === handler) routes.handlers.delete(id);
+    },
+    (error) => {
+      if (routes.handlers.get(id) === handler) routes.handlers.delete(id);
+      throw error;
+    },
+  );
+}
+
 export const clipboard = {
   readText: (): Promise<string> => shell().clipboard.readText(),
   writeText: (text: string): Promise<void> => shell().clipboard.writeText(text),

@@ -25,9 +25,13 @@ function statusState(status: ActivityStatus): keyof typeof STATUS_LOOKS {
   return status.running ? 'running' : 'idle';
 }
 
-/** Binds the emulator in `bodyRef` to the session whenever what the session is started with changes. */
+/**
+ * Binds the emulator in `bodyRef` to the session whenever what the session is started with changes, and
+ * binds a new one, re-attached to the session, when the view dropped output it could not draw.
+ */
 function useTerminalSession(data: TerminalNodeData, workspaceId: string | null, onOutput: (chunk: string) => void) {
   const bodyRef = useRef<HTMLDivElement>(null);
+  const [redraws, setRedraws] = useState(0);
   const { id } = data;
   const cwd = data.cwd ?? null;
   const command = data.command ?? null;
@@ -43,13 +47,15 @@ function useTerminalSession(data: TerminalNodeData, workspaceId: string | null, 
     const view = new TerminalView(element, {
       onInput: (chunk) => writePty(id, chunk),
       onResize: (rows, cols) => binding?.resize(rows, cols),
+      onTakenIn: (count) => binding?.taken(count),
+      onStale: () => setRedraws((count) => count + 1),
     });
     binding = bindTerminalSession(view, { id, workspaceId, cwd, command, sessionId }, (chunk) => onOutputRef.current(chunk));
     return () => {
-      binding?.unbind();
       view.dispose();
+      binding?.unbind();
     };
-  }, [id, cwd, command, workspaceId, sessionId]);
+  }, [id, cwd, command, workspaceId, sessionId, redraws]);
 
   return bodyRef;
 }

@@ -15,12 +15,16 @@ export interface TerminalViewHandlers {
   onInput(data: string): void;
   /** The view's rows and columns after its element changed size. */
   onResize(rows: number, cols: number): void;
+  /** The view took in `count` more characters of the session's output (see TerminalOutlet). */
+  onTakenIn(count: number): void;
+  /** The view dropped output it could not draw and must be drawn again from the session's scrollback. */
+  onStale(): void;
 }
 
 export class TerminalView implements SessionView {
   private readonly terminal: Terminal;
   private readonly fitAddon = new FitAddon();
-  // Output goes in at once while focused, otherwise at the scheduler's pace and only while it can be seen.
+  // Output goes in at once while focused, otherwise at the scheduler's pace and only while it is drawn.
   private readonly output: TerminalOutlet;
   private readonly releases: Array<() => void> = [];
   private disposed = false;
@@ -38,7 +42,11 @@ export class TerminalView implements SessionView {
         selectionBackground: '#134e4a',
       },
     });
-    this.output = terminalOutput.open((data) => this.terminal.write(data));
+    this.output = terminalOutput.open({
+      write: (data, parsed) => this.terminal.write(data, parsed),
+      acknowledge: (count) => handlers.onTakenIn(count),
+      redraw: () => handlers.onStale(),
+    });
     this.terminal.loadAddon(this.fitAddon);
     this.terminal.open(element);
     const renderService = xtermRenderService(this.terminal);
@@ -90,9 +98,14 @@ export class TerminalView implements SessionView {
     return this.terminal.cols;
   }
 
-  /** Queues output, after everything written before it. */
+  /** Queues the session's output, after everything written before it. */
   write(data: string): void {
     if (!this.disposed) this.output.push(data);
+  }
+
+  /** Queues text of the page's own (the scrollback, an error line), in order with the output. */
+  print(text: string): void {
+    if (!this.disposed) this.output.print(text);
   }
 
   /** Stops the size watcher and the listeners, then disposes the emulator and its add-on. */

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   BUSY_WRITE_INTERVAL_MS,
+  FLOOD_BACKLOG,
   FRAME_CHARACTER_BUDGET,
   HELD_OUTPUT_LIMIT,
   HIDDEN_PAGE_FLUSH_MS,
@@ -10,7 +11,10 @@ import {
   type TerminalOutlet,
 } from './outputScheduler';
 
-/** A scheduler over frames and a clock that move only when the test says so, and every write it made. */
+/**
+ * A scheduler over frames and a clock that move only when the test says so: every write it made, what each
+ * terminal acknowledged, its redraws, and parse callbacks that run when the test parses.
+ */
 function harness(names: string[]) {
   const waiting: Array<() => void> = [];
   let time = 1000;
@@ -22,11 +26,33 @@ function harness(names: string[]) {
     () => time,
   );
   const written: string[] = [];
-  const outlets = new Map<string, TerminalOutlet>(names.map((name) => [name, scheduler.open((data) => written.push(`${name}:${shown(data)}`))]));
+  const acknowledged = new Map<string, number>(names.map((name) => [name, 0]));
+  const redrawn: string[] = [];
+  const unparsed: Array<() => void> = [];
+  const failing = new Set<string>();
+  const outlets = new Map<string, TerminalOutlet>(
+    names.map((name) => [
+      name,
+      scheduler.open({
+        write: (data, parsed) => {
+          if (failing.has(name)) throw new Error('write data discarded');
+          written.push(`${name}:${shown(data)}`);
+          unparsed.push(parsed);
+        },
+        acknowledge: (count) => void acknowledged.set(name, acknowledged.get(name)! + count),
+        redraw: () => void redrawn.push(name),
+      }),
+    ]),
+  );
   return {
+    scheduler,
     written,
+    acknowledged,
+    redrawn,
+    failing,
     outlet: (name: string) => outlets.get(name)!,
     frame: () => waiting.splice(0).forEach((run) => run()),
+    parse: () => unparsed.splice(0).forEach((parsed) => parsed()),
     advance: (ms: number) => void (time += ms),
     waitingFrames: () => waiting.length,
   };
@@ -85,6 +111,18 @@ describe('OutputScheduler', () => {
         h.frame();
       },
       written: ['a:1', 'a:23'],
+    },
+    {
+      name: 'writes a terminal holding a flood at the next frame, whatever its interval',
+      run: (h) => {
+        h.outlet('a').push('1');
+        h.frame();
+        h.outlet('a').push('x'.repeat(FLOOD_BACKLOG - 1));
+        h.frame();
+        h.outlet('a').push('y');
+        h.frame();
+      },
+      written: ['a:1', `a:x×${FLOOD_BACKLOG - 1}`, 'a:y'],
     },
     {
       name: 'writes the focused terminal at once, with what waited before it, ahead of the others',
@@ -148,18 +186,26 @@ describe('OutputScheduler', () => {
       written: ['a:12'],
     },
     {
-      name: 'writes held output anyway once it grows past the limit',
+      name: "writes the page's own text in order with the output",
       run: (h) => {
-        h.outlet('a').setVisible(false);
-        h.outlet('a').push('x'.repeat(HELD_OUTPUT_LIMIT));
-        h.frame();
-        h.outlet('a').push('y');
-        h.frame();
-        h.outlet('a').push('z');
-        h.advance(BUSY_WRITE_INTERVAL_MS);
+        h.outlet('a').print('old ');
+        h.outlet('a').push('new');
         h.frame();
       },
-      written: [`a:x×${HELD_OUTPUT_LIMIT}`, 'a:y'],
+      written: ['a:old new'],
+    },
+    {
+      name: 'holds every terminal while the page is hidden and writes them once it shows',
+      run: (h) => {
+        h.scheduler.setPageVisible(false);
+        h.outlet('a').setFocused(true);
+        h.outlet('a').push('1');
+        h.outlet('b').push('2');
+        h.frame();
+        h.scheduler.setPageVisible(true);
+        h.frame();
+      },
+      written: ['a:1', 'b:2'],
     },
     {
       name: 'drops what waits for a disposed terminal and writes nothing after',
@@ -176,6 +222,110 @@ describe('OutputScheduler', () => {
     const h = harness(['a', 'b', 'c']);
     run(h);
     expect(h.written).toEqual(written);
+  });
+
+  it.each<{ name: string; run: (h: Harness) => void; acknowledged: number; written: string[] }>([
+    {
+      name: "acknowledges output once the emulator has parsed it, and the page's own text never",
+      run: (h) => {
+        h.outlet('a').print('scrollback');
+        h.outlet('a').push('abc');
+        h.frame();
+        expect(h.acknowledged.get('a')).toBe(0);
+        h.parse();
+      },
+      acknowledged: 3,
+      written: ['a:scrollbackabc'],
+    },
+    {
+      name: 'takes in what a terminal out of sight is sent at once, and does not owe it again once drawn',
+      run: (h) => {
+        h.outlet('a').setVisible(false);
+        h.outlet('a').push('held');
+        expect(h.acknowledged.get('a')).toBe(4);
+        h.outlet('a').setVisible(true);
+        h.frame();
+        h.parse();
+      },
+      acknowledged: 4,
+      written: ['a:held'],
+    },
+    {
+      name: 'takes in what already waited when the terminal goes out of sight',
+      run: (h) => {
+        h.outlet('a').push('waiting');
+        h.outlet('a').setVisible(false);
+        h.frame();
+      },
+      acknowledged: 7,
+      written: [],
+    },
+    {
+      name: 'takes in what a hidden page is sent at once',
+      run: (h) => {
+        h.scheduler.setPageVisible(false);
+        h.outlet('a').push('12');
+        h.frame();
+      },
+      acknowledged: 2,
+      written: [],
+    },
+    {
+      name: 'acknowledges what waits and what the emulator has not parsed when disposed, and a late parse not again',
+      run: (h) => {
+        h.outlet('a').setFocused(true);
+        h.outlet('a').push('in emulator');
+        h.outlet('a').setFocused(false);
+        h.outlet('a').push('queued');
+        h.outlet('a').dispose();
+        h.parse();
+      },
+      acknowledged: 17,
+      written: ['a:in emulator'],
+    },
+  ])('should $name', ({ run, acknowledged, written }) => {
+    const h = harness(['a']);
+    run(h);
+    expect(h.acknowledged.get('a')).toBe(acknowledged);
+    expect(h.written).toEqual(written);
+  });
+
+  it('should drop what a terminal out of sight keeps past the limit, taking it in, and redraw it once seen', () => {
+    const h = harness(['a']);
+    h.outlet('a').push('drawn');
+    h.frame();
+    h.outlet('a').setVisible(false);
+    h.outlet('a').push('x'.repeat(HELD_OUTPUT_LIMIT));
+    h.outlet('a').print('y');
+    h.outlet('a').push('z');
+    h.frame();
+    expect(h.acknowledged.get('a')).toBe(HELD_OUTPUT_LIMIT + 1);
+    expect(h.redrawn).toEqual([]);
+    h.outlet('a').setVisible(true);
+    h.frame();
+    h.parse();
+    expect(h.redrawn).toEqual(['a']);
+    expect(h.written).toEqual(['a:drawn']);
+    expect(h.acknowledged.get('a')).toBe(HELD_OUTPUT_LIMIT + 6);
+    expect(h.waitingFrames()).toBe(0);
+  });
+
+  it('should go on writing the other terminals when one terminal refuses its writes, and log that once', () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const h = harness(['a', 'b']);
+    h.failing.add('a');
+    h.outlet('a').push('lost');
+    h.outlet('b').push('b1');
+    h.frame();
+    h.advance(BUSY_WRITE_INTERVAL_MS);
+    h.outlet('a').push('lost again');
+    h.outlet('b').push('b2');
+    h.frame();
+    expect(h.written).toEqual(['b:b1', 'b:b2']);
+    expect(h.acknowledged.get('a')).toBe(14);
+    expect(logged).toHaveBeenCalledTimes(1);
+    expect(h.waitingFrames()).toBe(0);
+    logged.mockRestore();
   });
 
   it('should keep asking for frames only while something waits to be written', () => {

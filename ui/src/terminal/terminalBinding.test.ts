@@ -1,13 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, settle, type FakeShell } from '../test/fakeShell';
-import { bindTerminalSession, writePty, type SessionTarget } from './terminalBinding';
+import { bindTerminalSession, writePty, type SessionTarget, type TerminalSessionBinding } from './terminalBinding';
 
+/** Records what reaches it in order; the page's own text marked as printed. */
 class RecordingView {
   written: string[] = [];
   rows = 30;
   cols = 100;
   write(data: string) {
     this.written.push(data);
+  }
+  print(text: string) {
+    this.written.push(`printed:${text}`);
   }
 }
 
@@ -35,8 +39,41 @@ describe('bindTerminalSession', () => {
     expect(shell.callsOf('resize_pty')[0].args).toEqual({ id: 'terminal-a', rows: 30, cols: 100 });
     shell.emit('pty-output', { id: 'terminal-a', data: 'new' });
     shell.emit('pty-output', { id: 'terminal-b', data: 'not mine' });
-    expect(view.written).toEqual(['old output', 'new']);
+    expect(view.written).toEqual(['printed:old output', 'new']);
     expect(output).toEqual(['new']);
+    // The view owes what it was given; a terminal nobody shows is taken in at once.
+    expect(shell.acknowledged.get('terminal-a')).toBeUndefined();
+    expect(shell.acknowledged.get('terminal-b')).toBe(8);
+  });
+
+  it('should show output that came before the answer after the scrollback, in order', async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    shell.override('ensure_pty', () => new Promise((resolve) => (answer = resolve)));
+    bindTerminalSession(view, target, (data) => output.push(data));
+    await settle();
+    shell.emit('pty-output', { id: 'terminal-a', data: 'early-1 ' });
+    shell.emit('pty-output', { id: 'terminal-a', data: 'early-2' });
+    expect(view.written).toEqual([]);
+    answer({ reattached: true, scrollback: 'history ' });
+    await settle();
+    shell.emit('pty-output', { id: 'terminal-a', data: ' late' });
+    expect(view.written).toEqual(['printed:history ', 'early-1 ', 'early-2', ' late']);
+    expect(output).toEqual(['early-1 ', 'early-2', ' late']);
+  });
+
+  it.each([
+    { name: 'the start failed', end: (fail: (error: unknown) => void) => fail('Falha ao abrir PTY: x') },
+    { name: 'the binding was undone first', end: (_fail: unknown, binding: TerminalSessionBinding) => binding.unbind() },
+  ])('should take in the output that came before the answer when $name', async ({ end }) => {
+    let fail: (error: unknown) => void = () => undefined;
+    shell.override('ensure_pty', () => new Promise((_resolve, reject) => (fail = reject)));
+    const binding = bindTerminalSession(view, target, () => undefined);
+    await settle();
+    shell.emit('pty-output', { id: 'terminal-a', data: 'never shown' });
+    end(fail, binding);
+    await settle();
+    expect(view.written.filter((text) => !text.startsWith('printed:'))).toEqual([]);
+    expect(shell.acknowledged.get('terminal-a')).toBe(11);
   });
 
   it('should write nothing for an empty scrollback of a new session', async () => {
@@ -54,7 +91,7 @@ describe('bindTerminalSession', () => {
     await settle();
     binding.resize(40, 120);
     await settle();
-    expect(view.written).toEqual(['\r\n[erro ao iniciar shell terminal-a: Falha ao iniciar o shell: sem permissão]\r\n\r\n']);
+    expect(view.written).toEqual(['printed:\r\n[erro ao iniciar shell terminal-a: Falha ao iniciar o shell: sem permissão]\r\n\r\n']);
     expect(shell.callsOf('resize_pty')).toEqual([]);
   });
 

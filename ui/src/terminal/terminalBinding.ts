@@ -1,10 +1,5 @@
 // Binds a terminal view to its back-end session: output in, keystrokes out, size kept equal.
-import { invoke, listen, type Unlisten } from '../shell/shell';
-
-export interface PtyOutputEvent {
-  id: string;
-  data: string;
-}
+import { acknowledgeOutput, invoke, listenTerminalOutput, type Unlisten } from '../shell/shell';
 
 export interface EnsurePtyResult {
   reattached: boolean;
@@ -13,7 +8,10 @@ export interface EnsurePtyResult {
 
 /** What the binding needs of the emulator view. */
 export interface SessionView {
+  /** The session's output; the view owes its acknowledgement (see `taken`). */
   write(data: string): void;
+  /** Text of the page's own, shown in order with the output. */
+  print(text: string): void;
   readonly rows: number;
   readonly cols: number;
 }
@@ -45,26 +43,38 @@ function resizePty(id: string, rows: number, cols: number): void {
 /** A view bound to its session: resizes go out once the session exists; `unbind` stops listening. */
 export interface TerminalSessionBinding {
   resize(rows: number, cols: number): void;
+  /** The view took in `count` characters of the session's output: parsed, or kept without drawing. */
+  taken(count: number): void;
   unbind(): void;
 }
 
 /**
  * Listens for the session's output, then re-attaches to or starts the session, shows its scrollback and
- * sends the view's size. A resize asked for before `ensure_pty` answered is not sent (the session does not
- * exist yet); the size sent after the answer covers it. Without a session nothing is resized.
+ * sends the view's size. Output that arrives before `ensure_pty` answers waits and follows the scrollback, so
+ * the view shows them in order. A resize asked for before the answer is not sent (the session does not exist
+ * yet); the size sent after the answer covers it. Without a session nothing is resized.
  */
 export function bindTerminalSession(view: SessionView, target: SessionTarget, onOutput: (data: string) => void): TerminalSessionBinding {
   const { id } = target;
   let bound = true;
   let sessionReady = false;
   let unlisten: Unlisten | null = null;
+  let early: string[] | null = []; // output before the answer; null once it has been shown
+
+  // Output the view will never show is taken in all the same, so the program is not held for it.
+  const dropEarly = () => {
+    const count = (early ?? []).reduce((sum, data) => sum + data.length, 0);
+    early = null;
+    if (count > 0) acknowledgeOutput(id, count);
+  };
 
   const start = async () => {
     try {
-      const stop = await listen<PtyOutputEvent>('pty-output', (event) => {
-        if (!bound || event.payload.id !== id) return;
-        view.write(event.payload.data);
-        onOutput(event.payload.data);
+      const stop = await listenTerminalOutput(id, (data) => {
+        if (!bound) return acknowledgeOutput(id, data.length);
+        if (early) early.push(data);
+        else view.write(data);
+        onOutput(data);
       });
       if (!bound) stop();
       else unlisten = stop;
@@ -82,11 +92,15 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
         sessionId: target.sessionId,
       });
     } catch (error) {
-      if (bound) view.write(`\r\n[erro ao iniciar shell ${id}: ${errorText(error)}]\r\n\r\n`);
+      if (!bound) return;
+      dropEarly();
+      view.print(`\r\n[erro ao iniciar shell ${id}: ${errorText(error)}]\r\n\r\n`);
       return;
     }
     if (!bound) return;
-    if (typeof result?.scrollback === 'string' && result.scrollback !== '') view.write(result.scrollback);
+    if (typeof result?.scrollback === 'string' && result.scrollback !== '') view.print(result.scrollback);
+    for (const data of early ?? []) view.write(data);
+    early = null;
     sessionReady = true;
     resizePty(id, view.rows, view.cols);
   };
@@ -96,8 +110,12 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
     resize(rows, cols) {
       if (bound && sessionReady) resizePty(id, rows, cols);
     },
+    taken(count) {
+      acknowledgeOutput(id, count);
+    },
     unbind() {
       bound = false;
+      dropEarly();
       if (unlisten) unlisten();
       unlisten = null;
     },

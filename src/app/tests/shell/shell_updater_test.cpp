@@ -24,19 +24,14 @@
 #include <thread>
 
 #include "update/minisign_fixture.hpp"
+#include "tests/test_application.hpp"
 
 namespace nalvo::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "nalvo_shell_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-  return app ? *app : *QCoreApplication::instance();
-}
+QCoreApplication& application() { return test_application(); }
 
 struct Route {
   int status = 200;
