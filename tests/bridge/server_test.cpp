@@ -342,17 +342,22 @@ TEST_F(ServerTest, UnfinishedLinesShareOneMemoryBudgetAndHonestRequestsGoOn) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Handling a large request copies it on the heap (the decoded message, the text to type), in
-// blocks the heap would keep once it has seen a few freed: after the requests the memory is back.
-TEST_F(ServerTest, LargeRequestsLeaveNoMemoryBehind) {
+// Handling a large request copies it on the heap (the decoded message, the text to type), on many
+// handler threads. The heap keeps some of that for reuse (its thresholds are left as they are, for the
+// web engine's sake), but a storm of them leaves no more behind than the one before it did.
+TEST_F(ServerTest, LargeRequestsLeaveNoMoreMemoryBehindRoundAfterRound) {
   sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());  // B has no terminal
   start();
-  const std::string line = request_line("term-a", "send", {{"message", std::string(4 * 1024 * 1024, 'm')}}) + "\n";
+  constexpr int kRequests = 12;
+  constexpr long kRequestKib = 4 * 1024;
+  const std::string line = request_line("term-a", "send", {{"message", std::string(kRequestKib * 1024, 'm')}}) + "\n";
   const long start_kib = nalvo::testing::resident_kib();
   ::testing::internal::CaptureStderr();
-  for (int round = 1; round <= 3; ++round) {
+  long settled_kib = 0;
+  for (int round = 1; round <= 5; ++round) {
     std::vector<std::future<std::string>> replies;
-    for (int i = 0; i < 12; ++i) replies.push_back(std::async(std::launch::async, [&] { return exchange(line, false); }));
+    for (int i = 0; i < kRequests; ++i)
+      replies.push_back(std::async(std::launch::async, [&] { return exchange(line, false); }));
     int sent = 0;
     for (auto& reply : replies) {
       const std::string text = reply.get();
@@ -360,8 +365,11 @@ TEST_F(ServerTest, LargeRequestsLeaveNoMemoryBehind) {
       else EXPECT_EQ(text, kOverBudgetReply);
     }
     EXPECT_GT(sent, 0) << "round " << round;
-    const long after_kib = settled_growth_kib(start_kib, 8 * 1024);
-    EXPECT_LT(after_kib, 8 * 1024) << "round " << round << ": still " << after_kib / 1024 << " MiB more";
+    // The heap raises what it keeps only once it has seen large blocks freed, so from the second round on.
+    const long bound_kib = round > 2 ? settled_kib + 8 * 1024 : 2 * kRequests * kRequestKib;
+    const long after_kib = settled_growth_kib(start_kib, bound_kib);
+    EXPECT_LT(after_kib, bound_kib) << "round " << round << ": " << after_kib / 1024 << " MiB more";
+    if (round == 2) settled_kib = after_kib;
   }
   ::testing::internal::GetCapturedStderr();
 }

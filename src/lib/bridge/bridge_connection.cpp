@@ -5,6 +5,7 @@
 
 #include "bridge/protocol/bridge_reply.hpp"
 #include "common/log.hpp"
+#include "platform/memory_heap.hpp"
 #include "platform/socket_stream.hpp"
 #include "store/text_files.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kReplyTimeout{30'000};
 constexpr std::size_t kKeptReplyBytes = 256 * 1024;
+constexpr std::size_t kLargeRequestBytes = 1024 * 1024;
 
 // Each handler thread writes its replies into one buffer: a large reply's memory, freed and taken
 // back at every request, would be handed to the system and faulted in again each time.
@@ -33,8 +35,11 @@ void serve_request_line(platform::SocketFd socket, LineBuffer line, const Bridge
       log_error(std::string(kConnectionErrorFormat) + "stream did not contain valid UTF-8\n");
       return;
     }
+    const bool large = line.size() >= kLargeRequestBytes;
     // The line's memory goes once it is decoded: the handling of a large request needs its copy alone.
     write_reply_line(handle_request_line(std::move(line), context), reply_buffer);
+    // What the handling copied from a large request would otherwise stay with the process.
+    if (large) platform::give_free_heap_back();
     Status sent = platform::send_all(socket.get(), reply_buffer, kReplyTimeout);
     if (reply_buffer.capacity() > kKeptReplyBytes) std::string().swap(reply_buffer);
     if (!sent) {

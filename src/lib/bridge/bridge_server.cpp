@@ -14,7 +14,6 @@
 #include "bridge/line_budget.hpp"
 #include "bridge/line_buffer.hpp"
 #include "common/log.hpp"
-#include "platform/memory_heap.hpp"
 #include "platform/socket_listener.hpp"
 #include "platform/socket_poller.hpp"
 #include "platform/socket_stream.hpp"
@@ -281,8 +280,6 @@ class EpollBridgeServer final : public BridgeServer {
 Result<std::unique_ptr<BridgeServer>> start_bridge(EventSink& events, std::shared_ptr<pty::PtyState> ptys,
                                                    std::string token, std::shared_ptr<GraphState> graph,
                                                    BridgeLimits limits) {
-  // Handling a large request copies it on the heap, on one of many handler threads.
-  platform::keep_large_heap_blocks_mapped();
   auto listener = platform::listen_loopback();
   if (!listener) return std::move(listener).take_error();
   auto port = platform::local_port(*listener);

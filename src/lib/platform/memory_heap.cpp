@@ -1,10 +1,10 @@
-// The heap's threshold for mapping blocks apart, through glibc's mallopt.
+// Handing the heap's free memory back, through glibc's malloc_trim.
 #include "platform/memory_heap.hpp"
 
 #include <malloc.h>
 
 namespace nalvo::platform {
 
-void keep_large_heap_blocks_mapped() { (void)::mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+void give_free_heap_back() { (void)::malloc_trim(0); }
 
 }  // namespace nalvo::platform

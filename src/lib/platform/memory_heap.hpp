@@ -1,13 +1,12 @@
-// How the heap keeps large blocks.
+// Handing the heap's free memory back to the system.
 #pragma once
 
 namespace nalvo::platform {
 
-// Keeps large heap blocks in mappings of their own, which go back to the system when freed. glibc
-// otherwise raises the size from which it maps blocks each time it frees a mapped one (up to
-// 32 MiB), and then serves such blocks from per-thread arenas whose free tops it keeps: after a
-// storm of large requests handled on many threads, the process would stay grown. The size stays at
-// glibc's own default, 128 KiB; fixing it is what turns the raising off. Applies to the whole process.
-void keep_large_heap_blocks_mapped();
+// Returns the free pages of every heap arena to the system, and the main arena's free top. Freed
+// blocks otherwise stay with the process for reuse. The heap's own thresholds are left alone on
+// purpose: fixing them process-wide would make the web engine map and fault in its large frame
+// buffers anew at every frame.
+void give_free_heap_back();
 
 }  // namespace nalvo::platform
