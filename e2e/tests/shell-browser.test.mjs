@@ -342,7 +342,7 @@ describe('the browser overlay', () => {
       app.invoke('close_browser_overlay'),
     ]);
     assert.deepEqual(answers, [{ ok: true, value: null }, { ok: true, value: null }, { ok: true, value: null }]);
-    await app.waitForOutput(/\[browser\] janela escondida\n$/);
+    await waitFor(() => app.stdout.slice(before).includes('[browser] janela escondida\n'), 'the overlay to be hidden');
     assert.deepEqual(app.stdout.slice(before).match(/\[browser\] .*\n/g), [
       `[browser] janela criada -> ${origin}/plain?first\n`,
       `[browser] janela reexibida -> ${origin}/plain?second\n`,

@@ -109,7 +109,8 @@ class Shell final : public AppHandle {
   ApplicationContext context_;
 
   WorkerPool command_thread_{1};
-  WorkerPool async_pool_{4};
+  // One thread: the browser's opens and closes reach its window in the order they arrived.
+  WorkerPool async_pool_{1};
 
   QWebEngineProfile* main_profile_ = nullptr;
   QWebEnginePage* main_page_ = nullptr;
