@@ -23,6 +23,7 @@
 #include "common/log.hpp"
 #include "url/browser_url.hpp"
 #include "shell/engine_environment.hpp"
+#include "shell/scene_graph_choice.hpp"
 #include "shell/gui_thread.hpp"
 #include "page/main_page.hpp"
 #include "shell/main_window.hpp"
@@ -82,6 +83,7 @@ Shell::Shell(int& argc, char** argv) {
   choose_x11_platform();
   application_ = std::make_unique<QApplication>(argc, argv);
   forget_x11_platform_choice();
+  choose_scene_graph();
   application_->setWindowIcon(application_icon());
   application_->setQuitOnLastWindowClosed(false);
   start_gui_relay();
