@@ -6,6 +6,8 @@ import {
   HELD_OUTPUT_LIMIT,
   HIDDEN_PAGE_FLUSH_MS,
   OutputScheduler,
+  TYPING_FRAME_CHARACTER_BUDGET,
+  TYPING_WINDOW_MS,
   WRITE_CHUNK_LIMIT,
   nextFrame,
   type TerminalOutlet,
@@ -172,6 +174,31 @@ describe('OutputScheduler', () => {
         h.frame();
       },
       written: [`a:x×${FRAME_CHARACTER_BUDGET * 2}`, 'b:y'],
+    },
+    {
+      name: "spreads one terminal's backlog over the next frames, whole pieces in order, within the budget",
+      run: (h) => {
+        for (const letter of 'xyz') h.outlet('a').push(letter.repeat(halfBudget));
+        h.frame();
+        expect(h.written).toEqual([`a:x×${halfBudget}`]);
+        h.frame();
+        h.frame();
+      },
+      written: [`a:x×${halfBudget}`, `a:y×${halfBudget}`, `a:z×${halfBudget}`],
+    },
+    {
+      name: 'gives the others a smaller budget while the focused terminal is in use, and the whole one after',
+      run: (h) => {
+        h.outlet('a').setFocused(true);
+        h.outlet('a').push('echo');
+        for (const letter of 'xyz') h.outlet('b').push(letter.repeat(TYPING_FRAME_CHARACTER_BUDGET));
+        h.frame();
+        expect(h.written).toEqual(['a:echo', `b:x×${TYPING_FRAME_CHARACTER_BUDGET}`]);
+        h.advance(TYPING_WINDOW_MS);
+        h.frame();
+      },
+      // y and z go together, joined into one write.
+      written: ['a:echo', `b:x×${TYPING_FRAME_CHARACTER_BUDGET}`, `b:y×${2 * TYPING_FRAME_CHARACTER_BUDGET}`],
     },
     {
       name: 'holds a terminal out of sight, focused or not, and writes it in order once seen',

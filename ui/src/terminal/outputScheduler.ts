@@ -1,8 +1,9 @@
 // When each terminal's output goes into its emulator: the focused terminal's at once, so a key's echo never
 // waits behind other terminals; the others' at most every so often while they are busy, oldest first, under
-// a per-frame budget. Output is acknowledged once the emulator has parsed it, which paces the programs; a
-// terminal that is not drawn (out of sight, or the page hidden) takes its output in at once, keeps a bounded
-// amount and, past it, is drawn again from its session's scrollback once it can be seen.
+// a per-frame budget, a smaller one while the focused terminal is in use. Output is acknowledged once the
+// emulator has parsed it, which paces the programs; a terminal that is not drawn (out of sight, or the page
+// hidden) takes its output in at once, keeps a bounded amount and, past it, is drawn again from its session's
+// scrollback once it can be seen.
 
 /** Asks for `run` to be called once, soon; answers the function that calls it off. */
 export type FrameScheduler = (run: () => void) => () => void;
@@ -27,6 +28,13 @@ export const FLOOD_BACKLOG = 64 * 1024;
  * soon after, so this bounds the parsing that lands between two frames. The rest waits for the next frame.
  */
 export const FRAME_CHARACTER_BUDGET = 128 * 1024;
+
+/**
+ * The budget while the focused terminal is in use (it printed within TYPING_WINDOW_MS): the frames that
+ * bring its echo then carry little of the others' floods.
+ */
+export const TYPING_FRAME_CHARACTER_BUDGET = 16 * 1024;
+export const TYPING_WINDOW_MS = 1000;
 
 /**
  * Pieces are handed to the emulator joined into writes of about this many characters at most: xterm parses
@@ -159,10 +167,25 @@ class Outlet implements TerminalOutlet {
     this.scheduler.arrived(this);
   }
 
-  /** Hands everything that waits to the emulator in arrival order, whole pieces joined up to the chunk limit. */
-  flush(now: number): number {
-    const { pieces, owed, length } = this;
-    this.clear();
+  /**
+   * Hands what waits to the emulator in arrival order, whole pieces joined up to the chunk limit: all of it, or
+   * the first pieces that fit `limit` (at least one); the rest waits. Answers how many characters went.
+   */
+  flush(now: number, limit = Number.POSITIVE_INFINITY): number {
+    let taken = this.pieces.length;
+    let length = this.length;
+    if (length > limit) {
+      taken = 0;
+      length = 0;
+      while (taken < this.pieces.length && (taken === 0 || length + this.pieces[taken].length <= limit)) {
+        length += this.pieces[taken].length;
+        taken += 1;
+      }
+    }
+    const pieces = this.pieces.slice(0, taken);
+    const owed = this.owed.slice(0, taken);
+    if (taken === this.pieces.length) this.clear();
+    else this.dropFirst(taken, length, owed);
     this.writtenAt = now;
     let start = 0;
     let chunkLength = 0;
@@ -191,6 +214,13 @@ class Outlet implements TerminalOutlet {
     if (this.length <= HELD_OUTPUT_LIMIT) return;
     this.clear();
     this.stale = true;
+  }
+
+  private dropFirst(count: number, length: number, owed: number[]): void {
+    this.pieces = this.pieces.slice(count);
+    this.owed = this.owed.slice(count);
+    this.length -= length;
+    for (const units of owed) this.owedTotal -= units;
   }
 
   private clear(): void {
@@ -266,7 +296,10 @@ export class OutputScheduler {
     if (this.cancelFrame === null) this.cancelFrame = this.schedule(() => this.frame());
   }
 
-  /** Writes the terminals that are due, longest unwritten first, until the frame's budget is spent. */
+  /**
+   * Writes the terminals that are due, longest unwritten first, whole pieces until the frame's budget is spent;
+   * the first always gets at least one piece.
+   */
   private frame(): void {
     this.cancelFrame = null;
     const now = this.now();
@@ -276,11 +309,14 @@ export class OutputScheduler {
     );
     // Never-written terminals (-Infinity) tie among themselves and keep the order they were opened in.
     due.sort((a, b) => (a.writtenAt === b.writtenAt ? 0 : a.writtenAt < b.writtenAt ? -1 : 1));
+    const typing = [...this.outlets].some((outlet) => outlet.focused && now - outlet.writtenAt < TYPING_WINDOW_MS);
+    const budget = typing ? TYPING_FRAME_CHARACTER_BUDGET : FRAME_CHARACTER_BUDGET;
     let spent = 0;
     try {
       for (const outlet of due) {
-        if (spent > 0 && spent + outlet.length > FRAME_CHARACTER_BUDGET) break;
-        spent += outlet.flush(now);
+        const limit = outlet.focused ? Number.POSITIVE_INFINITY : budget - spent;
+        if (spent > 0 && outlet.pieces[0].length > limit) break;
+        spent += outlet.flush(now, limit);
       }
     } finally {
       if (waiting.some((outlet) => outlet.writable)) this.requestFrame();
