@@ -404,6 +404,7 @@ async function redraw(seconds) {
   const { app, page } = await openCanvas(home, terminals);
   try {
     await typingTerminal(page, 'digitar');
+    await watchFramesAndKeys(page);
     fs.writeFileSync(gate, '');
     await sleep(3000);
     const memory = [];
