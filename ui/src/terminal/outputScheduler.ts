@@ -182,10 +182,10 @@ class Outlet implements TerminalOutlet {
         taken += 1;
       }
     }
-    const pieces = this.pieces.slice(0, taken);
-    const owed = this.owed.slice(0, taken);
-    if (taken === this.pieces.length) this.clear();
-    else this.dropFirst(taken, length, owed);
+    const pieces = this.pieces.splice(0, taken);
+    const owed = this.owed.splice(0, taken);
+    this.length -= length;
+    for (const units of owed) this.owedTotal -= units;
     this.writtenAt = now;
     let start = 0;
     let chunkLength = 0;
@@ -214,13 +214,6 @@ class Outlet implements TerminalOutlet {
     if (this.length <= HELD_OUTPUT_LIMIT) return;
     this.clear();
     this.stale = true;
-  }
-
-  private dropFirst(count: number, length: number, owed: number[]): void {
-    this.pieces = this.pieces.slice(count);
-    this.owed = this.owed.slice(count);
-    this.length -= length;
-    for (const units of owed) this.owedTotal -= units;
   }
 
   private clear(): void {
