@@ -2,7 +2,7 @@
 // blocks: each is a `send` to one of 16 terminals that never read their input, so every delivery
 // waits out its bounded write. Reports the server's resident memory growth at its peak and once the clients
 // are done, how many lines were answered and how many refused. Arguments: the number of clients
-// (160 by default) and the line size in MiB (4 by default). The clients send their lines one after
+// (160 by default) and the line size in bytes (4 MiB by default; 1048476 is a line just under 1 MiB). The clients send their lines one after
 // the other, each whole before the next begins, and all of them wait for their replies at once;
 // so the lines are complete, not unfinished ones sharing the server's memory while they arrive.
 #include <atomic>
@@ -38,7 +38,7 @@ double mib(long kib) { return kib / 1024.0; }
 
 int main(int argc, char** argv) {
   const int clients = argc > 1 ? std::max(1, std::atoi(argv[1])) : 160;
-  const std::size_t line_mib = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+  const std::size_t line_bytes = argc > 2 ? std::max<std::size_t>(1024, std::strtoull(argv[2], nullptr, 10)) : 4 << 20;
   auto home = std::filesystem::temp_directory_path() / ("nalvo-blocked-send-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(home);
   setenv("HOME", home.c_str(), 1);
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
                                 {"from", "term-a"},
                                 {"verb", "send"},
                                 {"target", "term-stuck-" + std::to_string(t)},
-                                {"message", std::string(line_mib * 1024 * 1024 - 200, 'm')}}
+                                {"message", std::string(line_bytes - 200, 'm')}}
                         .dump() +
                     "\n");
 
@@ -110,12 +110,12 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(kSettle);
   const long after_kib = nalvo::testing::resident_kib() - start_kib;
 
-  std::printf("%d clients at once, each one `send` line of %zu MiB to a terminal that does not read; %.1f s\n",
-              clients, line_mib, seconds);
+  std::printf("%d clients at once, each one `send` line of %zu bytes to a terminal that does not read; %.1f s\n",
+              clients, line_bytes, seconds);
   std::printf("answered %d, refused %d, no answer %d\n", answered.load(), refused.load(), lost.load());
   if (!refusal.empty()) std::printf("a refusal: %s", refusal.c_str());
   std::printf("server resident memory growth: peak %.1f MiB, after %.1f MiB (budget 64 MiB; all lines together %.0f MiB)\n",
-              mib(peak_kib), mib(after_kib), static_cast<double>(clients * line_mib));
+              mib(peak_kib), mib(after_kib), clients * static_cast<double>(line_bytes) / (1 << 20));
 
   for (int t = 0; t < kStuckTerminals; ++t) (void)nalvo::pty::close_pty(*ptys, "term-stuck-" + std::to_string(t));
   server->reset();

@@ -1,5 +1,6 @@
-// The bridge under a storm: 64 clients each send 16 MiB - 1 bytes without a line feed while an
-// honest client keeps listing, for a number of rounds (the first argument, 1 by default). Reports,
+// The bridge under a storm: clients (the second argument, 64 by default) each send 16 MiB - 1 bytes
+// without a line feed while an honest client keeps listing, for a number of rounds (the first
+// argument, 1 by default). Reports,
 // round by round, the server's resident memory growth at its peak and once the round is over, how
 // many were refused, and the honest latency against the same client's latency with no storm,
 // measured in this run.
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 using namespace nalvo::bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStormClients = 64;
+int storm_clients = 64;
 constexpr std::size_t kStormLine = 16 * 1024 * 1024 - 1;
 constexpr int kCalmLists = 500;
 constexpr auto kSettle = 1s;  // after a round, before its resident memory is read
@@ -48,7 +49,7 @@ StormResult run_storm(std::uint16_t port) {
   std::atomic<int> refused{0};
   std::vector<std::thread> clients;
   const auto start = Clock::now();
-  for (int c = 0; c < kStormClients; ++c) {
+  for (int c = 0; c < storm_clients; ++c) {
     clients.emplace_back([&] {
       auto socket = nalvo::platform::connect_loopback(port);
       if (!socket) return;
@@ -71,6 +72,7 @@ double mib(long kib) { return kib / 1024.0; }
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  if (argc > 2) storm_clients = std::max(1, std::atoi(argv[2]));
   auto bridge = start_listing_bridge();
   if (!bridge) return 1;
   const std::uint16_t port = bridge->port();
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kCalmLists; ++i) calm.push_back(honest_list_ms(port, line));
 
   std::printf("storm: %d clients x %zu bytes without a line feed, %d round(s); budget 64 MiB, one line 16 MiB\n",
-              kStormClients, kStormLine, rounds);
+              storm_clients, kStormLine, rounds);
   const long start_kib = nalvo::testing::resident_kib();
   std::vector<double> stormy, peaks, afters;
   int unanswered = 0;
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
     peaks.push_back(mib(peak_kib));
     afters.push_back(mib(after_kib));
     std::printf("round %2d: %.1f s, refused %d of %d, resident growth peak %.1f MiB, after %.1f MiB\n", round,
-                storm.seconds, storm.refused, kStormClients, mib(peak_kib), mib(after_kib));
+                storm.seconds, storm.refused, storm_clients, mib(peak_kib), mib(after_kib));
   }
   const Spread peak_spread = spread_of(peaks), after_spread = spread_of(afters);
   std::printf("resident growth over the rounds: peak median %.1f MiB (%.1f..%.1f), after median %.1f MiB (%.1f..%.1f)\n",

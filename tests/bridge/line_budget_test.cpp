@@ -9,9 +9,11 @@
 namespace nalvo::bridge {
 namespace {
 
-constexpr std::size_t kLimit = 4 * 1024 * 1024;
+constexpr std::size_t kLimit = 3 * 1024 * 1024;
 constexpr std::size_t kKept = kLimit / 16;  // for short lines only
 constexpr std::size_t kShort = LineBudget::short_line;
+constexpr std::size_t kCopies = LineBudget::handling_bytes(1);  // a line's handling holds this many copies of it
+constexpr std::size_t kLargePart = (kLimit - kKept) / kCopies;  // the longest line the large part takes
 
 TEST(LineBudgetTest, AdmitsCompleteLinesThatFitBesideTheHeldOnes) {
   struct Case {
@@ -21,14 +23,14 @@ TEST(LineBudgetTest, AdmitsCompleteLinesThatFitBesideTheHeldOnes) {
     bool admitted;
   };
   const Case cases[] = {
-      {"a large line up to the part kept for short ones", 0, kLimit - kKept, true},
-      {"a large line one byte into that part", 0, kLimit - kKept + 1, false},
-      {"a short line beside large ones that took their whole part", kLimit - kKept, kShort, true},
-      {"a line just too long to be short, in the same place", kLimit - kKept, kShort + 1, false},
-      {"a short line that fills the budget exactly", kLimit - 100, 100, true},
-      {"one byte more", kLimit - 100, 101, false},
-      {"any large line once more than the large part is held", kLimit - kKept + kShort, kShort + 1, false},
-      {"an empty line with the budget full", kLimit, 0, true},
+      {"a large line whose handling fills the part not kept for short ones", 0, kLargePart, true},
+      {"a large line one byte longer", 0, kLargePart + 1, false},
+      {"a short line beside large ones that took their whole part", kLargePart, kShort, true},
+      {"a line just too long to be short, in the same place", kLargePart, kShort + 1, false},
+      {"a short line whose handling fills the budget exactly", (kLimit - 100 * kCopies) / kCopies, 100, true},
+      {"one byte more", (kLimit - 100 * kCopies) / kCopies, 101, false},
+      {"any large line once more than the large part is held", kLargePart + 1, kShort + 1, false},
+      {"an empty line with the budget full", kLimit / kCopies, 0, true},
   };
   for (const Case& c : cases) {
     LineBudget budget(kLimit);
@@ -39,14 +41,15 @@ TEST(LineBudgetTest, AdmitsCompleteLinesThatFitBesideTheHeldOnes) {
 
 TEST(LineBudgetTest, ChargesLastUntilTheirHandlerIsDone) {
   LineBudget budget(kLimit);
-  auto first = std::make_unique<LineBudget::Charge>(budget, kLimit / 2);
+  auto first = std::make_unique<LineBudget::Charge>(budget, kLimit / 2 / kCopies);
+  const std::size_t rest_of_large_part = (kLimit / 2 - kKept) / kCopies;
   {
-    LineBudget::Charge second(budget, kLimit / 2 - kKept);
+    LineBudget::Charge second(budget, rest_of_large_part);
     EXPECT_FALSE(budget.admits(kShort + 1));
   }
-  EXPECT_TRUE(budget.admits(kLimit / 2 - kKept));
+  EXPECT_TRUE(budget.admits(rest_of_large_part));
   first.reset();
-  EXPECT_TRUE(budget.admits(kLimit - kKept));
+  EXPECT_TRUE(budget.admits(kLargePart));
 }
 
 TEST(LineBudgetTest, ExceededCountsUnfinishedAndCompleteLinesTogether) {
@@ -56,10 +59,10 @@ TEST(LineBudgetTest, ExceededCountsUnfinishedAndCompleteLinesTogether) {
   {
     LineBudget::Charge complete(budget, 1);
     EXPECT_TRUE(budget.exceeded());
-    budget.unfinished_changed(kLimit, kLimit - 1);
+    budget.unfinished_changed(kLimit, kLimit - kCopies);
     EXPECT_FALSE(budget.exceeded());
   }
-  budget.unfinished_changed(kLimit - 1, kLimit + 1);
+  budget.unfinished_changed(kLimit - kCopies, kLimit + 1);
   EXPECT_TRUE(budget.exceeded());
 }
 

@@ -20,6 +20,10 @@ using platform::SocketFd;
 
 constexpr auto kWait = 10s;
 
+const std::string kOverBudgetReply =
+    R"j({"error":"requisição recusada: memória de requisições esgotada; tente novamente","ok":false})j"
+    "\n";
+
 class ServerTest : public BridgeFixture, public ::testing::Test {
  protected:
   void start(BridgeLimits limits = {}) {
@@ -45,11 +49,22 @@ class ServerTest : public BridgeFixture, public ::testing::Test {
   }
 
   std::unique_ptr<BridgeServer> server;
-};
 
-const std::string kOverBudgetReply =
-    R"j({"error":"requisição recusada: memória de requisições esgotada; tente novamente","ok":false})j"
-    "\n";
+  // Sends `line` from `count` clients at once; answers how many were delivered (to no terminal), the
+  // others having been refused for the budget.
+  int send_at_once(const std::string& line, int count) {
+    std::vector<std::future<std::string>> replies;
+    for (int i = 0; i < count; ++i)
+      replies.push_back(std::async(std::launch::async, [&] { return exchange(line, false); }));
+    int sent = 0;
+    for (auto& reply : replies) {
+      const std::string text = reply.get();
+      if (text == "{\"ok\":true,\"sent\":0}\n") ++sent;
+      else EXPECT_EQ(text, kOverBudgetReply);
+    }
+    return sent;
+  }
+};
 
 const std::string kListReply =
     R"({"browsers":[],"connections":[{"id":"term-b","label":"B"}],"diagrams":[],"htmls":[],"notes":[],"ok":true,"self":{"id":"term-a","label":"A"}})"
@@ -355,21 +370,38 @@ TEST_F(ServerTest, LargeRequestsLeaveNoMoreMemoryBehindRoundAfterRound) {
   ::testing::internal::CaptureStderr();
   long settled_kib = 0;
   for (int round = 1; round <= 5; ++round) {
-    std::vector<std::future<std::string>> replies;
-    for (int i = 0; i < kRequests; ++i)
-      replies.push_back(std::async(std::launch::async, [&] { return exchange(line, false); }));
-    int sent = 0;
-    for (auto& reply : replies) {
-      const std::string text = reply.get();
-      if (text == "{\"ok\":true,\"sent\":0}\n") ++sent;
-      else EXPECT_EQ(text, kOverBudgetReply);
-    }
-    EXPECT_GT(sent, 0) << "round " << round;
+    EXPECT_GT(send_at_once(line, kRequests), 0) << "round " << round;
     // The heap raises what it keeps only once it has seen large blocks freed, so from the second round on.
     const long bound_kib = round > 2 ? settled_kib + 8 * 1024 : 2 * kRequests * kRequestKib;
     const long after_kib = settled_growth_kib(start_kib, bound_kib);
     EXPECT_LT(after_kib, bound_kib) << "round " << round << ": " << after_kib / 1024 << " MiB more";
     if (round == 2) settled_kib = after_kib;
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
+// Complete lines are charged for the copies their handling makes, so that many at once stay within
+// the budget in resident memory too; and lines just under 1 MiB, whose copies the heap would keep
+// once such blocks have been freed, leave nothing held afterwards.
+TEST_F(ServerTest, CompleteLinesStayWithinTheBudgetInResidentMemoryAndLeaveNothingHeld) {
+  sync({{"term-a", {"term-b"}}}, {{"term-a", "A"}, {"term-b", "B"}}, Json::object());  // B has no terminal
+  BridgeLimits limits;
+  limits.max_held_bytes = 16 * 1024 * 1024;
+  start(limits);
+  constexpr int kRequests = 48;
+  constexpr long kMarginKib = 16 * 1024;
+  constexpr long kHeldKib = 12 * 1024;  // the handler threads' stacks and what the heap keeps in small blocks
+  const std::string line = request_line("term-a", "send", {{"message", std::string(1024 * 1024 - 300, 'm')}}) + "\n";
+  const long start_kib = nalvo::testing::resident_kib();
+  ::testing::internal::CaptureStderr();
+  for (int round = 1; round <= 3; ++round) {
+    nalvo::testing::ResidentPeak peak(std::chrono::milliseconds(1));
+    EXPECT_GT(send_at_once(line, kRequests), 0) << "round " << round;
+    const long peak_kib = peak.stop() + (peak.start_kib() - start_kib);
+    EXPECT_LT(peak_kib, static_cast<long>(limits.max_held_bytes / 1024) + kMarginKib)
+        << "round " << round << ": peak " << peak_kib / 1024 << " MiB more";
+    const long after_kib = settled_growth_kib(start_kib, kHeldKib);
+    EXPECT_LT(after_kib, kHeldKib) << "round " << round << ": " << after_kib / 1024 << " MiB more after it";
   }
   ::testing::internal::GetCapturedStderr();
 }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "bridge/line_budget.hpp"
 #include "bridge/protocol/bridge_reply.hpp"
 #include "common/log.hpp"
 #include "platform/memory_heap.hpp"
@@ -14,7 +15,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kReplyTimeout{30'000};
 constexpr std::size_t kKeptReplyBytes = 256 * 1024;
-constexpr std::size_t kLargeRequestBytes = 1024 * 1024;
+// From this size on the handling's copies come from the heap's large blocks, which glibc keeps once
+// a block of that size has been freed (its mapping threshold follows the largest one).
+constexpr std::size_t kLargeRequestBytes = LineBudget::short_line;
 
 // Each handler thread writes its replies into one buffer: a large reply's memory, freed and taken
 // back at every request, would be handed to the system and faulted in again each time.

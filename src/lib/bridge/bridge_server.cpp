@@ -25,6 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kMaxReadsPerWake = 16;  // bounded work per connection per wake, for fairness
+// A connection that has sent this much without ending its line, or that is being drained, is bulk:
+// it is read from a poller of its own, a few connections and a few reads at a time between two
+// looks at the others, so streams of large lines cannot hold up a short request.
+constexpr std::size_t kBulkFrom = LineBudget::short_line;
+constexpr int kBulkConnectionsPerTurn = 8;
+constexpr std::size_t kBulkReadsPerTurn = 4;
 constexpr std::chrono::milliseconds kFirstBackoff{10};
 constexpr std::chrono::milliseconds kMaxBackoff{1000};
 
@@ -37,10 +43,11 @@ struct WaitingConnection {
   LineBuffer line;
   Clock::time_point deadline;
   bool draining = false;  // refused already: its input is read and dropped until it ends
+  bool bulk = false;      // watched by the bulk poller
 };
 
 // A line on its way to a handler. Its charge outlives the line's own memory, which goes once the
-// request is decoded: it then stands for what the handling keeps of the request, about its size.
+// request is decoded: it stands for what the handling makes of the request until it is answered.
 struct CompleteLine {
   CompleteLine(platform::SocketFd socket, LineBuffer line, LineBudget& budget)
       : socket(std::move(socket)), line(std::move(line)), charge(budget, this->line.held_bytes()) {}
@@ -53,12 +60,13 @@ struct CompleteLine {
 class EpollBridgeServer final : public BridgeServer {
  public:
   EpollBridgeServer(BridgeContext context, BridgeLimits limits, platform::SocketFd listener, std::uint16_t port,
-                    std::unique_ptr<platform::SocketPoller> poller)
+                    std::unique_ptr<platform::SocketPoller> poller, std::unique_ptr<platform::SocketPoller> bulk)
       : context_(std::move(context)),
         limits_(limits),
         listener_(std::move(listener)),
         port_(port),
         poller_(std::move(poller)),
+        bulk_(std::move(bulk)),
         budget_(limits.max_held_bytes),
         pool_(limits.max_handlers, limits.max_waiting) {}
 
@@ -72,6 +80,7 @@ class EpollBridgeServer final : public BridgeServer {
 
   Status start() {
     if (Status watched = poller_->watch(listener_.get()); !watched) return watched;
+    if (Status watched = poller_->watch(bulk_->fd()); !watched) return watched;
     try {
       accept_thread_ = std::thread([this] { run_accept_loop(); });
     } catch (const std::system_error& error) {
@@ -82,16 +91,38 @@ class EpollBridgeServer final : public BridgeServer {
 
  private:
   using Waiting = std::list<WaitingConnection>;
+  // What one read left of a connection: more may be waiting, nothing is for now, or it is no
+  // longer this loop's (answered, handed over or closed).
+  enum class Step { again, idle, gone };
 
   void run_accept_loop() {
     while (!stopping_) {
+      bool bulk_ready = false;
       for (int fd : poller_->wait(next_timeout())) {
         if (fd == listener_.get()) accept_pending();
-        else if (auto found = by_fd_.find(fd); found != by_fd_.end()) read_from(found->second);
+        else if (fd == bulk_->fd()) bulk_ready = true;
+        else if (auto found = by_fd_.find(fd); found != by_fd_.end()) read_from(found->second, kMaxReadsPerWake);
       }
+      if (bulk_ready) read_bulk_turn();
       expire_waiting();
       resume_accepting_when_due();
     }
+  }
+
+  // One bounded turn over the bulk connections; those not reached come first at the next turn.
+  void read_bulk_turn() {
+    for (int fd : bulk_->wait(std::chrono::milliseconds(0), kBulkConnectionsPerTurn))
+      if (auto found = by_fd_.find(fd); found != by_fd_.end()) read_from(found->second, kBulkReadsPerTurn);
+  }
+
+  platform::SocketPoller& poller_of(const WaitingConnection& connection) { return connection.bulk ? *bulk_ : *poller_; }
+
+  void move_to_bulk_when_large(Waiting::iterator connection) {
+    if (connection->bulk || (!connection->draining && connection->line.size() < kBulkFrom)) return;
+    const int fd = connection->socket.get();
+    if (Status watched = bulk_->watch(fd); !watched) return;
+    poller_->forget(fd);
+    connection->bulk = true;
   }
 
   // How long the poller may sleep: until the oldest deadline or the end of an accept back-off.
@@ -144,68 +175,85 @@ class EpollBridgeServer final : public BridgeServer {
     }
     waiting_.push_back({std::move(socket), LineBuffer(), Clock::now() + limits_.line_timeout, false});
     by_fd_[fd] = std::prev(waiting_.end());
-    // The line often follows the connection at once: read it now and spare a trip through the poller.
-    read_from(std::prev(waiting_.end()));
+    // The line often follows the connection at once: read it now and spare a trip through the poller
+    // (once: a storm of new connections must not stall the loop here).
+    read_from(std::prev(waiting_.end()), 1);
   }
 
   void drop(Waiting::iterator connection) {
     budget_.unfinished_changed(connection->line.held_bytes(), 0);
-    poller_->forget(connection->socket.get());
+    poller_of(*connection).forget(connection->socket.get());
     by_fd_.erase(connection->socket.get());
     waiting_.erase(connection);
   }
 
-  // Reads what has arrived; a line feed, the end of the stream or the size bound ends the wait.
-  void read_from(Waiting::iterator connection) {
-    for (std::size_t reads = 0; reads < kMaxReadsPerWake; ++reads) {
-      if (connection->draining) {
-        char sink[8192];
-        auto outcome = platform::read_some(connection->socket.get(), sink, sizeof sink);
-        if (outcome.status == platform::ReadStatus::data) continue;
-        if (outcome.status != platform::ReadStatus::would_block) drop(connection);
-        return;
-      }
-      LineBuffer& line = connection->line;
-      char buffer[kReadChunk];
-      const std::size_t room = limits_.max_line_bytes + 1 - line.size();
-      auto outcome = platform::read_some(connection->socket.get(), buffer, std::min(sizeof buffer, room));
-      const std::size_t old_size = line.size();
-      if (outcome.bytes > 0) {
-        const std::size_t before = line.held_bytes();
-        const bool kept = line.append(std::string_view(buffer, outcome.bytes));
-        budget_.unfinished_changed(before, line.held_bytes());
-        if (!kept) {
-          log_error(std::string(kConnectionErrorFormat) + "memória esgotada ao ler a requisição\n");
-          refuse(connection, kOverBudgetText);
+  // Reads what has arrived, at most `max_reads` times; a line feed, the end of the stream or the
+  // size bound ends the wait.
+  void read_from(Waiting::iterator connection, std::size_t max_reads) {
+    for (std::size_t reads = 0; reads < max_reads; ++reads) {
+      switch (read_once(connection)) {
+        case Step::again:
+          continue;
+        case Step::idle:
+          move_to_bulk_when_large(connection);
           return;
-        }
-      }
-      switch (outcome.status) {
-        case platform::ReadStatus::would_block:
+        case Step::gone:
           return;
-        case platform::ReadStatus::failed:
-          log_error(std::string(kConnectionErrorFormat) + platform::system_error_text(outcome.error) + "\n");
-          drop(connection);
-          return;
-        case platform::ReadStatus::end:
-          hand_over(connection);
-          keep_within_budget();
-          return;
-        case platform::ReadStatus::data:
-          if (const void* feed = std::memchr(line.view().data() + old_size, '\n', outcome.bytes)) {
-            line.truncate(static_cast<const char*>(feed) - line.view().data());
-            hand_over(connection);
-            keep_within_budget();
-            return;
-          }
-          if (line.size() > limits_.max_line_bytes) {
-            refuse(connection, kTooLargeText);
-            return;
-          }
-          keep_within_budget();
-          if (connection->draining) return;
       }
     }
+    move_to_bulk_when_large(connection);
+  }
+
+  Step read_once(Waiting::iterator connection) {
+    if (connection->draining) {
+      char sink[kReadChunk];
+      auto outcome = platform::read_some(connection->socket.get(), sink, sizeof sink);
+      if (outcome.status == platform::ReadStatus::data) return Step::again;
+      if (outcome.status == platform::ReadStatus::would_block) return Step::idle;
+      drop(connection);
+      return Step::gone;
+    }
+    LineBuffer& line = connection->line;
+    char buffer[kReadChunk];
+    const std::size_t room = limits_.max_line_bytes + 1 - line.size();
+    auto outcome = platform::read_some(connection->socket.get(), buffer, std::min(sizeof buffer, room));
+    const std::size_t old_size = line.size();
+    if (outcome.bytes > 0) {
+      const std::size_t before = line.held_bytes();
+      const bool kept = line.append(std::string_view(buffer, outcome.bytes));
+      budget_.unfinished_changed(before, line.held_bytes());
+      if (!kept) {
+        log_error(std::string(kConnectionErrorFormat) + "memória esgotada ao ler a requisição\n");
+        refuse(connection, kOverBudgetText);
+        return Step::idle;
+      }
+    }
+    switch (outcome.status) {
+      case platform::ReadStatus::would_block:
+        return Step::idle;
+      case platform::ReadStatus::failed:
+        log_error(std::string(kConnectionErrorFormat) + platform::system_error_text(outcome.error) + "\n");
+        drop(connection);
+        return Step::gone;
+      case platform::ReadStatus::end:
+        hand_over(connection);
+        keep_within_budget();
+        return Step::gone;
+      case platform::ReadStatus::data:
+        break;
+    }
+    if (const void* feed = std::memchr(line.view().data() + old_size, '\n', outcome.bytes)) {
+      line.truncate(static_cast<const char*>(feed) - line.view().data());
+      hand_over(connection);
+      keep_within_budget();
+      return Step::gone;
+    }
+    if (line.size() > limits_.max_line_bytes) {
+      refuse(connection, kTooLargeText);
+      return Step::idle;
+    }
+    keep_within_budget();
+    return connection->draining ? Step::idle : Step::again;
   }
 
   // All held lines together stay within the budget: the unfinished line holding the most memory
@@ -238,10 +286,10 @@ class EpollBridgeServer final : public BridgeServer {
       refuse(connection, kOverBudgetText);
       return;
     }
+    poller_of(*connection).forget(connection->socket.get());
     platform::SocketFd socket = std::move(connection->socket);
     LineBuffer line = std::move(connection->line);
     budget_.unfinished_changed(line.held_bytes(), 0);
-    poller_->forget(socket.get());
     by_fd_.erase(socket.get());
     waiting_.erase(connection);
     auto task = std::make_shared<CompleteLine>(std::move(socket), std::move(line), budget_);
@@ -264,6 +312,7 @@ class EpollBridgeServer final : public BridgeServer {
   platform::SocketFd listener_;
   const std::uint16_t port_;
   std::unique_ptr<platform::SocketPoller> poller_;
+  std::unique_ptr<platform::SocketPoller> bulk_;  // watched by `poller_` as one descriptor
   Waiting waiting_;
   std::unordered_map<int, Waiting::iterator> by_fd_;
   LineBudget budget_;
@@ -286,8 +335,10 @@ Result<std::unique_ptr<BridgeServer>> start_bridge(EventSink& events, std::share
   if (!port) return std::move(port).take_error();
   auto poller = platform::SocketPoller::create();
   if (!poller) return std::move(poller).take_error();
+  auto bulk = platform::SocketPoller::create();
+  if (!bulk) return std::move(bulk).take_error();
   auto server = std::make_unique<EpollBridgeServer>(BridgeContext{events, std::move(ptys), std::move(token), std::move(graph)},
-                                                    limits, std::move(*listener), *port, std::move(*poller));
+                                                    limits, std::move(*listener), *port, std::move(*poller), std::move(*bulk));
   if (Status started = server->start(); !started) return std::move(started).take_error();
   return std::unique_ptr<BridgeServer>(std::move(server));
 }

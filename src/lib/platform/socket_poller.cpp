@@ -1,6 +1,8 @@
 // The poller over epoll, with an eventfd for wake-ups.
 #include "platform/socket_poller.hpp"
 
+#include <algorithm>
+
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -55,9 +57,9 @@ void SocketPoller::wake() {
   [[maybe_unused]] ssize_t written = ::write(wakeup_.get(), &one, sizeof one);
 }
 
-std::vector<int> SocketPoller::wait(std::chrono::milliseconds timeout) {
+std::vector<int> SocketPoller::wait(std::chrono::milliseconds timeout, int max_ready) {
   epoll_event events[64];
-  const int count = ::epoll_wait(epoll_.get(), events, 64, static_cast<int>(timeout.count()));
+  const int count = ::epoll_wait(epoll_.get(), events, std::clamp(max_ready, 1, 64), static_cast<int>(timeout.count()));
   std::vector<int> ready;
   for (int i = 0; i < count; ++i) {
     if (events[i].data.fd == wakeup_.get()) {

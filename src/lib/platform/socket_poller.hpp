@@ -25,8 +25,12 @@ class SocketPoller {
   void forget(int fd);
   // Makes a `wait` in progress (or the next one) return.
   void wake();
-  // Waits up to `timeout` and answers the ready descriptors; a wake-up answers without them.
-  std::vector<int> wait(std::chrono::milliseconds timeout);
+  // Waits up to `timeout` and answers at most `max_ready` ready descriptors (64 at most); a wake-up
+  // answers without them. Descriptors still ready take their turn after the others at later waits.
+  std::vector<int> wait(std::chrono::milliseconds timeout, int max_ready = 64);
+  // The poller's own descriptor: readable while it has a ready descriptor, so that one poller
+  // can watch another.
+  int fd() const { return epoll_.get(); }
 
  private:
   SocketPoller(SocketFd epoll, SocketFd wakeup);
