@@ -1,5 +1,6 @@
 // The canvas in the engine's own Chromium: resize handles on the corners, a new node drawn on top,
-// and placement drags released over the bars with the real X mouse.
+// placement drags released over the bars with the real X mouse, and dialogs over it drawn without
+// their blur where the page is composed by the CPU (as under Xvfb).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -116,4 +117,15 @@ describe('the canvas in the engine', () => {
       assert.equal(await page.$('.react-flow__minimap'), null);
     });
   }
+
+  it('draws the dialog backdrop without its blur under the software scene graph', async () => {
+    assert.equal(await page.evaluate(() => window.__NALVO_SHELL__.softwareRendering), true, 'the shell says the page is drawn by the CPU');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('t');
+    await page.keyboard.up('Control');
+    const backdrop = await page.waitForSelector('.dialog-backdrop');
+    assert.equal(await backdrop.evaluate((element) => getComputedStyle(element).backdropFilter), 'none');
+    await page.click('.dialog-actions .btn-secondary');
+    await waitFor(async () => (await page.$('.dialog-backdrop')) === null, 'the dialog to close', 5000);
+  });
 });
