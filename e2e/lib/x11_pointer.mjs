@@ -28,6 +28,7 @@ export async function realPointer(page, x11) {
   const toScreen = ({ x, y }) => [Math.round(400 + (x - first.x) * scaleX), Math.round(300 + (y - first.y) * scaleY)];
 
   return {
+    toScreen,
     // Clicks the primary button at `at`.
     async click(at) {
       xdotool(x11, ['mousemove', ...toScreen(at)]);

@@ -1,10 +1,8 @@
 // Keys pressed on the empty canvas with the real X keyboard: they change no note and move no focus.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
-import { canvasPage } from '../lib/terminal.mjs';
+import { canvasPage, prepareCanvasWorkspace } from '../lib/terminal.mjs';
 import { realKeys, realPointer } from '../lib/x11_pointer.mjs';
 
 const WORKSPACE_ID = 'ws-e2e-keys-a1b2c3d4';
@@ -12,20 +10,11 @@ const home = makeHome();
 let app = null;
 let page = null;
 
-// One workspace holding one note at a known place, the canvas unpanned and unzoomed.
-function prepareCanvas() {
-  const folder = path.join(home, '.nalvo', 'workspaces');
-  fs.mkdirSync(folder, { recursive: true });
-  const now = Date.now();
-  const index = { version: 1, activeId: WORKSPACE_ID, workspaces: [{ id: WORKSPACE_ID, name: 'Principal', createdAt: now, lastOpened: now }] };
-  const note = { data: { id: 'note-a', kind: 'note', label: 'nota-a', content: 'inicio' }, position: { x: 60, y: 40 }, size: { width: 480, height: 320 } };
-  const document = { version: 1, nodes: [note], edges: [], viewport: { x: 0, y: 0, zoom: 1 }, sidebarExpanded: true, sketchStrokes: [] };
-  fs.writeFileSync(path.join(folder, 'index.json'), JSON.stringify(index, null, 2));
-  fs.writeFileSync(path.join(folder, `${WORKSPACE_ID}.json`), JSON.stringify(document, null, 2));
-}
+// One note at a known place.
+const NOTE = { data: { id: 'note-a', kind: 'note', label: 'nota-a', content: 'inicio' }, position: { x: 60, y: 40 }, size: { width: 480, height: 320 } };
 
 before(async () => {
-  prepareCanvas();
+  prepareCanvasWorkspace(home, WORKSPACE_ID, [NOTE]);
   app = await startApp({ home });
   page = await canvasPage(app);
   await page.waitForSelector('.react-flow__node[data-id="note-a"] .ProseMirror');
