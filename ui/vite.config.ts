@@ -15,5 +15,7 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    // Tests read the theme's rules; Vitest hands other style sheets over empty.
+    css: { include: [/theme\.css/] },
   },
 });

@@ -26,6 +26,18 @@ export function prepareWorkspace(home, terminals = [], edges = []) {
   fs.writeFileSync(path.join(folder, `${WORKSPACE_ID}.json`), JSON.stringify(document, null, 2));
 }
 
+// Writes an index with one workspace `workspaceId` holding the given node records, the canvas
+// unpanned and unzoomed.
+export function prepareCanvasWorkspace(home, workspaceId, nodes) {
+  const folder = path.join(home, '.nalvo', 'workspaces');
+  fs.mkdirSync(folder, { recursive: true });
+  const now = Date.now();
+  const index = { version: 1, activeId: workspaceId, workspaces: [{ id: workspaceId, name: 'Principal', createdAt: now, lastOpened: now }] };
+  const document = { version: 1, nodes, edges: [], viewport: { x: 0, y: 0, zoom: 1 }, sidebarExpanded: true, sketchStrokes: [] };
+  fs.writeFileSync(path.join(folder, 'index.json'), JSON.stringify(index, null, 2));
+  fs.writeFileSync(path.join(folder, `${workspaceId}.json`), JSON.stringify(document, null, 2));
+}
+
 // The canvas screen is up once the creation bar is there.
 export async function canvasPage(app) {
   const page = await app.mainPage();

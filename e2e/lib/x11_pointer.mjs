@@ -1,4 +1,4 @@
-// Real mouse input on the program's X display (xdotool), aimed in the page's own coordinates.
+// Real mouse and key input on the program's X display (xdotool), the mouse aimed in the page's own coordinates.
 import { spawnSync } from 'node:child_process';
 import { waitFor } from './app.mjs';
 
@@ -28,6 +28,13 @@ export async function realPointer(page, x11) {
   const toScreen = ({ x, y }) => [Math.round(400 + (x - first.x) * scaleX), Math.round(300 + (y - first.y) * scaleY)];
 
   return {
+    toScreen,
+    // Clicks the primary button at `at`.
+    async click(at) {
+      xdotool(x11, ['mousemove', ...toScreen(at)]);
+      await sleep(50);
+      xdotool(x11, ['click', 1]);
+    },
     // Presses the primary button at `from`, moves to `to` in steps and releases it there.
     async drag(from, to, steps = 12) {
       xdotool(x11, ['mousemove', ...toScreen(from)]);
@@ -41,5 +48,14 @@ export async function realPointer(page, x11) {
       await sleep(50);
       xdotool(x11, ['mouseup', 1]);
     },
+  };
+}
+
+// Keys typed on the X display: they go to the window under the pointer, as a user's would.
+export function realKeys(x11) {
+  return {
+    type: (text) => xdotool(x11, ['type', '--delay', 40, text]),
+    // Key names as xdotool knows them ("ctrl+z", "Delete").
+    press: (...keys) => xdotool(x11, ['key', '--delay', 40, ...keys]),
   };
 }

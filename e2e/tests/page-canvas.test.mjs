@@ -1,11 +1,10 @@
 // The canvas in the engine's own Chromium: resize handles on the corners, a new node drawn on top,
-// and placement drags released over the bars with the real X mouse.
+// placement drags released over the bars with the real X mouse, and dialogs over it drawn without
+// their blur where the page is composed by the CPU (as under Xvfb).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
-import { canvasPage } from '../lib/terminal.mjs';
+import { canvasPage, prepareCanvasWorkspace } from '../lib/terminal.mjs';
 import { realPointer } from '../lib/x11_pointer.mjs';
 
 const WORKSPACE_ID = 'ws-e2e-canvas-a1b2c3d4';
@@ -13,20 +12,11 @@ const home = makeHome();
 let app = null;
 let page = null;
 
-// One workspace holding one large note at a known place, the canvas unpanned and unzoomed.
-function prepareCanvas() {
-  const folder = path.join(home, '.nalvo', 'workspaces');
-  fs.mkdirSync(folder, { recursive: true });
-  const now = Date.now();
-  const index = { version: 1, activeId: WORKSPACE_ID, workspaces: [{ id: WORKSPACE_ID, name: 'Principal', createdAt: now, lastOpened: now }] };
-  const note = { data: { id: 'note-a', kind: 'note', label: 'nota-a', content: '# A' }, position: { x: 60, y: 40 }, size: { width: 600, height: 420 } };
-  const document = { version: 1, nodes: [note], edges: [], viewport: { x: 0, y: 0, zoom: 1 }, sidebarExpanded: true, sketchStrokes: [] };
-  fs.writeFileSync(path.join(folder, 'index.json'), JSON.stringify(index, null, 2));
-  fs.writeFileSync(path.join(folder, `${WORKSPACE_ID}.json`), JSON.stringify(document, null, 2));
-}
+// One note at a known place.
+const NOTE = { data: { id: 'note-a', kind: 'note', label: 'nota-a', content: '# A' }, position: { x: 60, y: 40 }, size: { width: 600, height: 420 } };
 
 before(async () => {
-  prepareCanvas();
+  prepareCanvasWorkspace(home, WORKSPACE_ID, [NOTE]);
   app = await startApp({ home });
   page = await canvasPage(app);
   await page.waitForSelector('.react-flow__node[data-id="note-a"]');
@@ -116,4 +106,15 @@ describe('the canvas in the engine', () => {
       assert.equal(await page.$('.react-flow__minimap'), null);
     });
   }
+
+  it('draws the dialog backdrop without its blur under the software scene graph', async () => {
+    assert.equal(await page.evaluate(() => window.__NALVO_SHELL__.softwareRendering), true, 'the shell says the page is drawn by the CPU');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('t');
+    await page.keyboard.up('Control');
+    const backdrop = await page.waitForSelector('.dialog-backdrop');
+    assert.equal(await backdrop.evaluate((element) => getComputedStyle(element).backdropFilter), 'none');
+    await page.click('.dialog-actions .btn-secondary');
+    await waitFor(async () => (await page.$('.dialog-backdrop')) === null, 'the dialog to close', 5000);
+  });
 });

@@ -41,4 +41,13 @@ void choose_scene_graph() {
   if (is_software_renderer(current_gl_renderer())) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+bool is_software_backend(std::string_view backend) { return backend == "software" || backend == "softwarecontext"; }
+
+// The backend set through the API wins over the one named in the environment, as in Qt Quick itself.
+bool software_scene_graph() {
+  QString backend = QQuickWindow::sceneGraphBackend();
+  if (backend.isEmpty()) backend = qEnvironmentVariable("QT_QUICK_BACKEND");
+  return is_software_backend(backend.toStdString());
+}
+
 }  // namespace nalvo::app

@@ -14,4 +14,10 @@ bool is_software_renderer(std::string_view gl_renderer);
 // or QSG_RHI_BACKEND stays. Call after the QApplication is made, before the first web view.
 void choose_scene_graph();
 
+// Names under which Qt Quick knows its software scene graph.
+bool is_software_backend(std::string_view backend);
+
+// Whether the views are composed by Qt's software scene graph, by this choice or the user's.
+bool software_scene_graph();
+
 }  // namespace nalvo::app

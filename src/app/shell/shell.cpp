@@ -67,6 +67,7 @@ QWebEngineScript shell_api_script(const std::string& origin, std::uint16_t port,
   source.replace("/*@LINK_ADDRESS@*/ ''", QString::fromStdString(Json("ws://127.0.0.1:" + std::to_string(port) + "/").dump()));
   source.replace("/*@LINK_PROTOCOLS@*/ []", QString::fromStdString(
       Json::array({std::string(page_link_protocol), page_link_secret_protocol(secret)}).dump()));
+  source.replace("/*@SOFTWARE_RENDERING@*/ false", software_scene_graph() ? "true" : "false");
   return page_script("nalvo-shell", source, false);
 }
 

@@ -166,6 +166,8 @@
   }
 
   var api = {
+    // Whether the page is composed by the CPU, where effects such as backdrop blurs cost most.
+    softwareRendering: /*@SOFTWARE_RENDERING@*/ false,
     invoke: call,
     listen: listen,
     // Characters of a terminal's output the page took in; carried by the link, answered by nothing.

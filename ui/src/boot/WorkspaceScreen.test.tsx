@@ -75,3 +75,25 @@ describe('WorkspaceScreen', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 });
+
+describe('WorkspaceScreen with nodes the canvas cannot show', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+  });
+  afterEach(async () => {
+    cleanup();
+    await settle();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('should write a node without a position back with every save and log it', async () => {
+    const unplaced = { data: { id: 'note-9', kind: 'note', label: 'nota-9', content: 'guardada' }, size: { width: 480, height: 320 } };
+    const fake = installFakeShell({ 'workspaces/ws-a.json': JSON.stringify({ version: 1, nodes: [unplaced], edges: [] }) });
+    await openWorkspace(fake);
+    const written = fake.callsOf('write_workspace').map((call) => JSON.parse(call.args!.content as string));
+    expect(written.map((document) => document.nodes)).toEqual([[unplaced]]);
+    expect(console.warn).toHaveBeenCalledWith('[useWorkspace:ws-a] node sem posição mantido no arquivo sem ser exibido: nodes[0] note-9');
+  });
+});

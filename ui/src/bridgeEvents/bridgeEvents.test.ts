@@ -10,7 +10,6 @@ import {
   readNodeCreatedEvent,
   withNode,
   withRequesterEdge,
-  type AgentNodeKind,
 } from './bridgeEvents';
 
 const node = (id: string, kind: string, position = { x: 0, y: 0 }, width?: number): CanvasNode =>
@@ -38,35 +37,33 @@ describe('applyActivity', () => {
 describe('agentNodePosition', () => {
   const agent = node('agent', 'terminal', { x: 100, y: 50 }, 500);
 
-  it.each<[string, AgentNodeKind, string[], { x: number; y: number }]>([
-    ['the first note beside the agent', 'note', [], { x: 680, y: 50 }],
-    ['a second note one step lower', 'note', ['note'], { x: 680, y: 122 }],
-    ['a diagram after two notes', 'diagram', ['note', 'note'], { x: 680, y: 194 }],
-    ['a note after a diagram', 'note', ['diagram'], { x: 680, y: 50 }],
-    ['an html page after a note, a diagram and a browser', 'html', ['note', 'diagram', 'browser'], { x: 680, y: 194 }],
-    ['a browser counting every document kind but terminals', 'browser', ['note', 'diagram', 'html', 'browser', 'terminal', 'text'], { x: 680, y: 338 }],
-  ])('should place %s', (_name, kind, neighbours, expected) => {
+  it.each<[string, string[], { x: number; y: number }]>([
+    ['the first document beside the agent', [], { x: 680, y: 50 }],
+    ['a document one step below a note', ['note'], { x: 680, y: 122 }],
+    ['a document after an html page and a diagram', ['html', 'diagram'], { x: 680, y: 194 }],
+    ['a document counting every agent kind but not terminals or texts', ['note', 'diagram', 'html', 'browser', 'terminal', 'text'], { x: 680, y: 338 }],
+  ])('should place %s', (_name, neighbours, expected) => {
     const others = neighbours.map((type, index) => node(`n${index}`, type));
     const edges = others.map((other, index) => (index % 2 ? edge(`e${index}`, other.id, 'agent') : edge(`e${index}`, 'agent', other.id)));
-    expect(agentNodePosition('agent', kind, [agent, ...others], edges)).toEqual(expected);
+    expect(agentNodePosition('agent', [agent, ...others], edges)).toEqual(expected);
   });
 
   it('should count edges, not distinct nodes', () => {
     const note = node('n', 'note');
     const edges = [edge('e1', 'agent', 'n'), edge('e2', 'n', 'agent')];
-    expect(agentNodePosition('agent', 'note', [agent, note], edges).y).toBe(50 + 144);
+    expect(agentNodePosition('agent', [agent, note], edges).y).toBe(50 + 144);
   });
 
   it('should prefer the measured width and fall back to 480', () => {
     const measured = { ...agent, measured: { width: 300, height: 200 } };
-    expect(agentNodePosition('agent', 'note', [measured], []).x).toBe(100 + 300 + 80);
+    expect(agentNodePosition('agent', [measured], []).x).toBe(100 + 300 + 80);
     const bare = { ...agent, width: undefined };
-    expect(agentNodePosition('agent', 'note', [bare], []).x).toBe(100 + 480 + 80);
+    expect(agentNodePosition('agent', [bare], []).x).toBe(100 + 480 + 80);
   });
 
   it('should use the cascade slot of the node count when the requester is not on the canvas', () => {
     const nodes = [node('a', 'note'), node('b', 'note'), node('c', 'text')];
-    expect(agentNodePosition('gone', 'note', nodes, [])).toEqual({ x: 80 + 40 * 3, y: 60 + 40 * 3 });
+    expect(agentNodePosition('gone', nodes, [])).toEqual({ x: 80 + 40 * 3, y: 60 + 40 * 3 });
   });
 });
 

@@ -43,13 +43,8 @@ export const AGENT_NODE_SIZES: Record<AgentNodeKind, { width: number; height: nu
   browser: { width: 360, height: 200 },
 };
 
-/** Kinds already beside the agent that push a new node of this kind further down. */
-export const STACKED_KINDS: Record<AgentNodeKind, AgentNodeKind[]> = {
-  note: ['note'],
-  diagram: ['note', 'diagram'],
-  html: ['note', 'diagram', 'html'],
-  browser: ['note', 'diagram', 'html', 'browser'],
-};
+/** Kinds agents make; every one of them already beside the agent pushes its next node one step down. */
+export const AGENT_NODE_KINDS: ReadonlySet<string> = new Set<AgentNodeKind>(['note', 'diagram', 'html', 'browser']);
 
 const AGENT_COLUMN_GAP = 80;
 const AGENT_ROW_STEP = 72;
@@ -98,15 +93,17 @@ export function applyActivity(activeIds: string[], edges: CanvasEdge[], event: A
   return kept.length === activeIds.length ? activeIds : kept;
 }
 
-/** Where an agent's new node goes: a column right of the agent, one step down per document already there. */
-export function agentNodePosition(requesterId: string, kind: AgentNodeKind, nodes: CanvasNode[], edges: CanvasEdge[]): Point {
+/**
+ * Where an agent's new node goes: a column right of the agent, one step down per document already
+ * joined to it, whatever the kinds, so that nodes of different kinds never land on one spot.
+ */
+export function agentNodePosition(requesterId: string, nodes: CanvasNode[], edges: CanvasEdge[]): Point {
   const requester = nodes.find((node) => node.id === requesterId);
   if (!requester) return cascadePosition(nodes.length);
-  const stacked = new Set<string>(STACKED_KINDS[kind]);
   const typeOf = new Map(nodes.map((node) => [node.id, node.type]));
   const count = edges.filter((edge) => {
     const other = edge.source === requesterId ? edge.target : edge.target === requesterId ? edge.source : null;
-    return other !== null && stacked.has(typeOf.get(other) ?? '');
+    return other !== null && AGENT_NODE_KINDS.has(typeOf.get(other) ?? '');
   }).length;
   const width = requester.measured?.width ?? requester.width ?? FALLBACK_WIDTH;
   return { x: requester.position.x + width + AGENT_COLUMN_GAP, y: requester.position.y + AGENT_ROW_STEP * count };

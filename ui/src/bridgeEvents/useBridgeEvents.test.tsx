@@ -111,6 +111,20 @@ describe('bridge events on the canvas screen', () => {
     expect(seen.edges).toHaveLength(2);
   });
 
+  it('should stack an html page, a diagram, a note and a browser from one agent in one column', async () => {
+    await mount();
+    await emit('nalvo-html-created', created('html-z', '<p>'));
+    await emit('nalvo-diagram-created', created('diagram-y', '{}'));
+    await emit('nalvo-note-created', created('note-x', 'a'));
+    await emit('nalvo-browser-open', { ...created('browser-b', ''), url: 'https://example.com', created: true });
+    expect(seen.nodes.slice(1).map((node) => [node.id, node.position])).toEqual([
+      ['html-z', { x: 560, y: 0 }],
+      ['diagram-y', { x: 560, y: 72 }],
+      ['note-x', { x: 560, y: 144 }],
+      ['browser-b', { x: 560, y: 216 }],
+    ]);
+  });
+
   it('should add a diagram with broken JSON as an empty diagram', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     await mount();

@@ -43,7 +43,7 @@ export function useBridgeEvents(deps: BridgeEventsDeps): void {
     // Adds an agent's node and its edge; the references are advanced at once so a second event in the same tick sees them.
     const addAgentNode = (data: NodeData, kind: AgentNodeKind, requesterId: string) => {
       const { nodesRef, edgesRef, setNodes, setEdges } = current();
-      const position = agentNodePosition(requesterId, kind, nodesRef.current, edgesRef.current);
+      const position = agentNodePosition(requesterId, nodesRef.current, edgesRef.current);
       const node = toCanvasNode(data, position, AGENT_NODE_SIZES[kind]);
       nodesRef.current = withNode(nodesRef.current, node);
       edgesRef.current = withRequesterEdge(edgesRef.current, requesterId, data.id);

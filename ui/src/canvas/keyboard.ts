@@ -1,6 +1,6 @@
 // The canvas's window key handler, as a decision: which action a key press asks for.
 
-export type CanvasKeyAction = 'openTerminal' | 'addNote' | 'escape' | 'delete';
+export type CanvasKeyAction = 'openTerminal' | 'addNote' | 'escape' | 'delete' | 'noHistory';
 
 export interface KeyLike {
   key: string;
@@ -18,6 +18,9 @@ export function canvasKeyAction(event: KeyLike, guards: KeyGuards): CanvasKeyAct
   const key = event.key.toLowerCase();
   if (event.ctrlKey && key === 't') return 'openTerminal';
   if (event.ctrlKey && key === 'n') return 'addNote';
+  // The canvas has no undo; left alone, the engine's own would undo typing in an editor out of
+  // sight and move the focus into it.
+  if (event.ctrlKey && (key === 'z' || key === 'y')) return guards.editableTarget ? null : 'noHistory';
   if (event.key === 'Escape') return 'escape';
   if (event.key === 'Delete' || event.key === 'Backspace') {
     return guards.modalOpen || guards.editableTarget ? null : 'delete';

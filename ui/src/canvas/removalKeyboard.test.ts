@@ -57,6 +57,11 @@ describe('canvasKeyAction', () => {
     [{ key: 'Backspace', ctrlKey: false }, free, 'delete'],
     [{ key: 'Backspace', ctrlKey: false }, { modalOpen: false, editableTarget: true }, null],
     [{ key: 'Delete', ctrlKey: false }, { modalOpen: true, editableTarget: false }, null],
+    [{ key: 'z', ctrlKey: true }, free, 'noHistory'],
+    [{ key: 'Z', ctrlKey: true }, { modalOpen: true, editableTarget: false }, 'noHistory'],
+    [{ key: 'y', ctrlKey: true }, free, 'noHistory'],
+    [{ key: 'z', ctrlKey: true }, { modalOpen: false, editableTarget: true }, null],
+    [{ key: 'z', ctrlKey: false }, free, null],
   ])('should map %j with guards %j to %s', (event, guards, action) => {
     expect(canvasKeyAction(event, guards)).toBe(action);
   });

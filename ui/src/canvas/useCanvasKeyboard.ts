@@ -28,6 +28,8 @@ export function useCanvasKeyboard(handlers: CanvasKeyHandlers): void {
       } else if (action === 'addNote') {
         event.preventDefault();
         if (!current.terminalDialogOpen) current.addNoteAtCascade();
+      } else if (action === 'noHistory') {
+        event.preventDefault();
       } else if (action === 'escape') {
         current.escape();
       } else if (action === 'delete') {

@@ -9,6 +9,8 @@ export type Unlisten = () => void;
 
 /** What the desktop shell installs on the page before any script runs. */
 export interface NalvoShellApi {
+  /** Whether the shell composes the page by the CPU; absent in shells that do not say. */
+  softwareRendering?: boolean;
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (e: ShellEvent) => void): Promise<Unlisten>;
   /** Tells the shell the page took in `count` more characters of terminal `id`'s output; no answer. */
@@ -83,6 +85,12 @@ export function listen<T = unknown>(event: string, handler: (e: ShellEvent<T>) =
 export function acknowledgeOutput(id: string, count: number): void {
   const api = typeof window === 'undefined' ? undefined : window.__NALVO_SHELL__;
   api?.acknowledgeOutput(id, count);
+}
+
+/** Whether the page is drawn by the CPU, where the theme leaves out its costliest effects. */
+export function softwareRendering(): boolean {
+  const api = typeof window === 'undefined' ? undefined : window.__NALVO_SHELL__;
+  return api?.softwareRendering === true;
 }
 
 /** The payload of "pty-output": one chunk of a terminal's output. */

@@ -1,7 +1,7 @@
 // Debounced writes of one workspace file, guarded so that a file the page could not read is never lost.
 import { invoke } from '../shell/shell';
 import { isWorkspaceRemoved } from '../workspaces/removedWorkspaces';
-import { serializeDocument, type DocumentState } from './workspaceDocument';
+import { NOTHING_KEPT, serializeDocument, type DocumentState, type KeptRecords } from './workspaceDocument';
 
 export const SAVE_DELAY_MS = 500;
 
@@ -16,6 +16,7 @@ export class DocumentSaver {
   private pending: string | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private refused = false;
+  private kept: KeptRecords = NOTHING_KEPT;
 
   constructor(
     private readonly workspaceId: string,
@@ -35,8 +36,13 @@ export class DocumentSaver {
     });
   }
 
+  /** Items of the file the canvas does not show; every write carries them. */
+  keep(kept: KeptRecords): void {
+    this.kept = kept;
+  }
+
   save(state: DocumentState): void {
-    this.pending = serializeDocument(state);
+    this.pending = serializeDocument(state, this.kept);
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = null;

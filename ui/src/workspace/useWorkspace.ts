@@ -24,6 +24,7 @@ export function useWorkspace(id: string): WorkspaceHandle {
     void loadWorkspace(id).then((result) => {
       if (cancelled) return;
       saver.current!.guard(result.writable);
+      saver.current!.keep(result.kept);
       setInitial(result.state);
       setLoaded(true);
     });

@@ -37,6 +37,8 @@ describe('readWorkspaceDocument', () => {
     expect(reading).toEqual({
       kind: 'valid',
       state: { nodes: [], edges: [], viewport: null, sidebarExpanded: true, sketchStrokes: [] },
+      kept: { nodes: [], edges: [] },
+      notices: [],
     });
   });
 
@@ -54,12 +56,44 @@ describe('readWorkspaceDocument', () => {
     });
   });
 
-  it('should skip items that are not node or edge objects', () => {
-    const reading = readWorkspaceDocument(
-      JSON.stringify({ nodes: [null, 3, { data: note, position: { x: 1, y: 2 } }], edges: ['x', { id: 'e', source: 'a', target: 'b' }] }),
-    );
-    expect(reading.kind === 'valid' && reading.state.nodes.length).toBe(1);
-    expect(reading.kind === 'valid' && reading.state.edges.length).toBe(1);
+});
+
+describe('items the canvas cannot show', () => {
+  const shown = { data: note, position: { x: 1, y: 2 }, size: { width: 280, height: 200 } };
+  const other = { data: { ...note, id: 'note-2' }, position: { x: 5, y: 5 }, size: { width: 280, height: 200 } };
+  const read = (nodes: unknown[], edges: unknown[] = []) => {
+    const reading = readWorkspaceDocument(JSON.stringify({ version: 1, nodes, edges, viewport: null, sidebarExpanded: true, sketchStrokes: [] }));
+    if (reading.kind !== 'valid') throw new Error('expected a valid document');
+    return reading;
+  };
+
+  it.each<[string, unknown, string]>([
+    ['a node without a position', { data: { ...note, id: 'note-9' }, size: { width: 1, height: 1 } }, 'node sem posição mantido no arquivo sem ser exibido: nodes[1] note-9'],
+    ['a position that is not numbers', { data: { ...note, id: 'note-9' }, position: { x: '1', y: 2 } }, 'node sem posição mantido no arquivo sem ser exibido: nodes[1] note-9'],
+    ['a kind the page does not know', { data: { id: 'widget-1', kind: 'widget', label: 'w' }, position: { x: 0, y: 0 } }, 'node de tipo desconhecido "widget" mantido no arquivo sem ser exibido: nodes[1] widget-1'],
+    ['data without an id', { data: { kind: 'note' }, position: { x: 0, y: 0 } }, 'node ilegível mantido no arquivo sem ser exibido: nodes[1]'],
+    ['a value that is not a record', 3, 'node ilegível mantido no arquivo sem ser exibido: nodes[1]'],
+  ])('should keep %s off the canvas, say so, and write it back unchanged', (_name, item, notice) => {
+    const reading = read([shown, item]);
+    expect(reading.state.nodes).toEqual([shown]);
+    expect(reading.notices).toEqual([notice]);
+    const saved = JSON.parse(serializeDocument(reading.state, reading.kept));
+    expect(saved.nodes).toEqual([shown, item]);
+  });
+
+  it('should keep the edges of a kept node with it while their other end is in the document', () => {
+    const hidden = { data: { id: 'widget-1', kind: 'widget', label: 'w' }, position: { x: 0, y: 0 } };
+    const toHidden = { id: 'e-note-1-widget-1', source: 'note-1', target: 'widget-1', sourceHandle: 'right', targetHandle: 'left' };
+    const fromHidden = { id: 'e-widget-1-note-2', source: 'widget-1', target: 'note-2', sourceHandle: null, targetHandle: null };
+    const between = { id: 'e-note-1-note-2', source: 'note-1', target: 'note-2', sourceHandle: null, targetHandle: null };
+    const reading = read([shown, hidden, other], [toHidden, between, 'x', fromHidden]);
+    expect(reading.state.edges).toEqual([between]);
+    expect(reading.notices).toContain('aresta ilegível mantida no arquivo: edges[2]');
+
+    expect(JSON.parse(serializeDocument(reading.state, reading.kept)).edges).toEqual([between, toHidden, 'x', fromHidden]);
+    // note-2 was removed on the canvas: its edge to the kept node goes with it.
+    const withoutOther = { ...reading.state, nodes: [shown], edges: [] };
+    expect(JSON.parse(serializeDocument(withoutOther, reading.kept))).toMatchObject({ nodes: [shown, hidden], edges: [toHidden, 'x'] });
   });
 });
 

@@ -1,6 +1,6 @@
 // The workspace document: records, reading rules and the conversions to and from canvas objects.
 import type { Edge, Node } from '@xyflow/react';
-import type { NodeData } from '../nodes/nodeData';
+import { NODE_KINDS, type NodeData } from '../nodes/nodeData';
 
 export interface CanvasViewport {
   x: number;
@@ -48,13 +48,27 @@ export function emptyDocumentState(): DocumentState {
   return { nodes: [], edges: [], viewport: null, sidebarExpanded: true, sketchStrokes: [] };
 }
 
-/** The document text: version 1 first, then the state's keys, 2-space indentation. */
-export function serializeDocument(state: DocumentState): string {
+/** Items of the file that the canvas does not show; they are written back as they were read. */
+export interface KeptRecords {
+  nodes: unknown[];
+  edges: unknown[];
+}
+
+export const NOTHING_KEPT: KeptRecords = { nodes: [], edges: [] };
+
+/**
+ * The document text: version 1 first, then the state's keys, 2-space indentation. The kept items
+ * follow the canvas's; a kept edge goes once one of its ends is no longer in the document.
+ */
+export function serializeDocument(state: DocumentState, kept: KeptRecords = NOTHING_KEPT): string {
+  const present = new Set<unknown>(state.nodes.map((record) => record.data.id));
+  for (const record of kept.nodes) present.add(keptNodeId(record));
+  const keptEdges = kept.edges.filter((edge) => !isUsableEdgeRecord(edge) || (present.has(edge.source) && present.has(edge.target)));
   return JSON.stringify(
     {
       version: 1,
-      nodes: state.nodes,
-      edges: state.edges,
+      nodes: [...state.nodes, ...kept.nodes],
+      edges: [...state.edges, ...keptEdges],
       viewport: state.viewport,
       sidebarExpanded: state.sidebarExpanded,
       sketchStrokes: state.sketchStrokes,
@@ -67,7 +81,7 @@ export function serializeDocument(state: DocumentState): string {
 export const EMPTY_DOCUMENT_TEXT = serializeDocument(emptyDocumentState());
 
 export type DocumentReading =
-  | { kind: 'valid'; state: DocumentState }
+  | { kind: 'valid'; state: DocumentState; kept: KeptRecords; notices: string[] }
   | { kind: 'invalid' }
   | { kind: 'unparsable'; error: unknown };
 
@@ -86,17 +100,62 @@ function readViewport(value: unknown): CanvasViewport | null {
   return { x, y, zoom };
 }
 
-// Items that could never be drawn are skipped; everything else passes through as written.
-function isUsableNodeRecord(value: unknown): value is NodeRecord {
-  if (!isObject(value) || !isObject(value.data) || !isObject(value.position)) return false;
-  return typeof value.data.id === 'string' && typeof value.data.kind === 'string';
+const SHOWN_KINDS: ReadonlySet<unknown> = new Set(NODE_KINDS);
+
+// What keeps a node record off the canvas, if anything; the rest of its data passes through as written.
+function nodeRecordProblem(value: unknown): string | null {
+  if (!isObject(value) || !isObject(value.data) || typeof value.data.id !== 'string' || typeof value.data.kind !== 'string') return 'ilegível';
+  if (!isObject(value.position) || !isFiniteNumber(value.position.x) || !isFiniteNumber(value.position.y)) return 'sem posição';
+  if (!SHOWN_KINDS.has(value.data.kind)) return `de tipo desconhecido "${value.data.kind}"`;
+  return null;
+}
+
+function keptNodeId(value: unknown): unknown {
+  return isObject(value) && isObject(value.data) ? value.data.id : undefined;
 }
 
 function isUsableEdgeRecord(value: unknown): value is EdgeRecord {
   return isObject(value) && typeof value.id === 'string' && typeof value.source === 'string' && typeof value.target === 'string';
 }
 
-/** Reads a workspace file's text; valid only when `nodes` and `edges` are arrays. */
+interface SortedItems<T> {
+  shown: T[];
+  kept: unknown[];
+  notices: string[];
+}
+
+function sortNodeRecords(items: unknown[]): SortedItems<NodeRecord> {
+  const sorted: SortedItems<NodeRecord> = { shown: [], kept: [], notices: [] };
+  items.forEach((item, index) => {
+    const problem = nodeRecordProblem(item);
+    if (problem === null) {
+      sorted.shown.push(item as NodeRecord);
+      return;
+    }
+    sorted.kept.push(item);
+    const id = keptNodeId(item);
+    sorted.notices.push(`node ${problem} mantido no arquivo sem ser exibido: nodes[${index}]${typeof id === 'string' ? ` ${id}` : ''}`);
+  });
+  return sorted;
+}
+
+// Edges that touch a kept node stay off the canvas with it.
+function sortEdgeRecords(items: unknown[], keptNodeIds: Set<unknown>): SortedItems<EdgeRecord> {
+  const sorted: SortedItems<EdgeRecord> = { shown: [], kept: [], notices: [] };
+  items.forEach((item, index) => {
+    if (!isUsableEdgeRecord(item)) {
+      sorted.kept.push(item);
+      sorted.notices.push(`aresta ilegível mantida no arquivo: edges[${index}]`);
+    } else if (keptNodeIds.has(item.source) || keptNodeIds.has(item.target)) sorted.kept.push(item);
+    else sorted.shown.push(item);
+  });
+  return sorted;
+}
+
+/**
+ * Reads a workspace file's text; valid only when `nodes` and `edges` are arrays. Items the canvas
+ * cannot show are kept aside, with a notice each, so that saving writes them back.
+ */
 export function readWorkspaceDocument(text: string): DocumentReading {
   let parsed: unknown;
   try {
@@ -105,15 +164,19 @@ export function readWorkspaceDocument(text: string): DocumentReading {
     return { kind: 'unparsable', error };
   }
   if (!isObject(parsed) || !Array.isArray(parsed.nodes) || !Array.isArray(parsed.edges)) return { kind: 'invalid' };
+  const nodes = sortNodeRecords(parsed.nodes);
+  const edges = sortEdgeRecords(parsed.edges, new Set(nodes.kept.map(keptNodeId).filter((id) => typeof id === 'string')));
   return {
     kind: 'valid',
     state: {
-      nodes: parsed.nodes.filter(isUsableNodeRecord),
-      edges: parsed.edges.filter(isUsableEdgeRecord),
+      nodes: nodes.shown,
+      edges: edges.shown,
       viewport: readViewport(parsed.viewport),
       sidebarExpanded: typeof parsed.sidebarExpanded === 'boolean' ? parsed.sidebarExpanded : true,
       sketchStrokes: Array.isArray(parsed.sketchStrokes) ? (parsed.sketchStrokes as SketchStroke[]) : [],
     },
+    kept: { nodes: nodes.kept, edges: edges.kept },
+    notices: [...nodes.notices, ...edges.notices],
   };
 }
 

@@ -22,5 +22,10 @@ TEST(SceneGraphChoice, SoftwareRenderersAreMesasCpuDrivers) {
   for (const auto& c : cases) EXPECT_EQ(is_software_renderer(c.renderer), c.software) << c.renderer;
 }
 
+TEST(SceneGraphChoice, SoftwareBackendsAreTheNamesQtQuickGivesIt) {
+  for (const char* name : {"software", "softwarecontext"}) EXPECT_TRUE(is_software_backend(name)) << name;
+  for (const char* name : {"", "opengl", "rhi", "Software"}) EXPECT_FALSE(is_software_backend(name)) << name;
+}
+
 }  // namespace
 }  // namespace nalvo::app
