@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "pty/session_commands.hpp"
 #include "pty_fixture.hpp"
@@ -26,6 +27,11 @@ class TerminalShellTest : public PtyTest {
     setenv("PATH", path.c_str(), 1);
     body();
     setenv("PATH", saved.c_str(), 1);
+  }
+
+  pid_t shell_pid(const std::string& id) {
+    auto lock = state.lock();
+    return state.sessions.at(id).child->pid();
   }
 
   bool shell_exited(const std::string& id) {
@@ -68,6 +74,23 @@ class TerminalShellTest : public PtyTest {
       std::getenv("ZDOTDIR") ? std::optional<std::string>(std::getenv("ZDOTDIR")) : std::nullopt;
 };
 
+// The argument lists of the processes of the terminal whose shell is `session` (its session leader).
+std::vector<std::string> command_lines_of_session(pid_t session) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = nalvo::testing::read_file(entry.path() / "stat");
+    // The fields after the name, which closes with the last ')': state, parent, group, session.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state_field;
+    long parent = 0, group = 0, sid = 0;
+    if (!(fields >> state_field >> parent >> group >> sid) || sid != session) continue;
+    lines.push_back(nalvo::testing::read_file(entry.path() / "cmdline"));
+  }
+  return lines;
+}
+
 // The program `name` in /usr/bin or /bin, or nothing.
 std::optional<std::string> installed(const std::string& name) {
   for (const char* folder : {"/usr/bin/", "/bin/"})
@@ -89,16 +112,20 @@ void write_startup_files(const std::filesystem::path& home) {
   nalvo::testing::write_file(home / ".profile", posix);
   nalvo::testing::write_file(home / ".bashrc", posix);
   nalvo::testing::write_file(home / ".zshrc", posix);
+  nalvo::testing::write_file(home / ".yashrc", posix);
   nalvo::testing::write_file(home / ".config/fish/config.fish", "set -gx NALVO_RC read\nset -gx PATH /usr/bin /bin\n");
   nalvo::testing::write_file(home / ".cshrc", "setenv NALVO_RC read\nsetenv PATH /usr/bin:/bin\n");
 }
 
 TEST_F(TerminalShellTest, EveryShellRunsTheCommandAnswersTypedLinesAndKeepsItsPromptAfterCtrlC) {
   const ShellCase cases[] = {
-      {"bash", true, true, true, false},  {"dash", true, true, true, false},   {"zsh", true, true, true, false},
-      {"fish", true, true, true, false},  {"csh", false, true, false, true},   {"tcsh", false, true, false, true},
-      // Any shell it does not know: bash under a name of its own.
-      {"othersh", true, false, false, true},
+      {"bash", true, true, true, false},  {"dash", true, true, true, false},  {"ksh", true, true, true, false},
+      {"mksh", true, true, true, false},  {"yash", true, true, true, false},  {"zsh", true, true, true, false},
+      {"fish", true, true, true, false},  {"csh", false, true, false, true},  {"tcsh", true, true, false, true},
+      // Reads no start-up file after its login files, so the command runs before them, in /bin/sh.
+      {"posh", true, false, false, true},
+      // bash under a name of its own is still bash.
+      {"othersh", true, true, true, false},
   };
   write_startup_files(home.path());
   std::filesystem::create_directories(home.path() / "shells");
@@ -141,6 +168,9 @@ TEST_F(TerminalShellTest, EveryShellRunsTheCommandAnswersTypedLinesAndKeepsItsPr
 
     // The tick comes from the foreground job itself, so the interrupt lands while it runs.
     ASSERT_TRUE(wait_output(interrupted, "tick-up"));
+    // Any user can read a process's arguments: the command, which may set a secret, is not in them.
+    for (const std::string& line : command_lines_of_session(shell_pid(interrupted)))
+      EXPECT_EQ(line.find("NALVO_KEPT"), std::string::npos) << line;
     ASSERT_TRUE(write_pty(state, interrupted, "\x03"));
     // Typed input runs only once the command line is over; what the command exported is still there.
     ASSERT_TRUE(write_pty(state, interrupted, "echo after-$NALVO_KEPT\r"));

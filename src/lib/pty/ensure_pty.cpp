@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "common/bridge_token.hpp"
@@ -64,12 +65,13 @@ std::string own_path() {
 // How the user's shell starts with the command; logged when the command must run in /bin/sh.
 ShellLaunch start_shell(const std::string& id, const std::string& command, const std::string& path) {
   std::string shell = platform::user_shell();
-  ZshFolders zsh;
+  UserStartup user;
   if (shell_family(shell) == ShellFamily::zsh) {
-    zsh.own = zsh_start_folder();
-    if (const char* user = std::getenv("ZDOTDIR")) zsh.user = user;
+    user.zsh_own = zsh_start_folder();
+    if (const char* dotdir = std::getenv("ZDOTDIR")) user.zsh_user = dotdir;
   }
-  ShellLaunch launch = shell_launch(shell, command, path, zsh);
+  if (const char* env = std::getenv("ENV")) user.env = env;
+  ShellLaunch launch = shell_launch(shell, command, path, user);
   if (launch.command_in_sh)
     log_info(log_tag("create_pty", id) + "comando inicial em /bin/sh: " + shell + " não é suportado\n");
   return launch;
@@ -91,7 +93,16 @@ platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyReq
   command.env.emplace_back("NALVO_TOKEN", derive_terminal_token(bridge.token, request.id));
   if (!path.empty()) command.env.emplace_back("PATH", path);
   command.env.insert(command.env.end(), launch.env.begin(), launch.env.end());
+  command.startup = std::move(launch.startup);
   return command;
+}
+
+// A zsh that never started leaves the folder made for it: the only ZDOTDIR a launch sets is ours.
+void remove_unread_start_folder(const platform::PtyCommand& command) {
+  for (const auto& [name, value] : command.env) {
+    std::error_code ignored;
+    if (name == "ZDOTDIR") std::filesystem::remove_all(value, ignored);
+  }
 }
 
 Error launch_failure(const std::string& id, std::string message) {
@@ -112,8 +123,12 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   if (!pair) return launch_failure(id, "Falha ao abrir PTY: " + pair.error());
   std::string trimmed = trim_blanks(command);
   if (!trimmed.empty()) log_info(log_tag("create_pty", id) + "comando inicial: " + trimmed + "\n");
-  auto child = (*pair)->spawn(build_command(bridge, request, trimmed));
-  if (!child) return launch_failure(id, "Falha ao iniciar o shell: " + child.error());
+  platform::PtyCommand shell_command = build_command(bridge, request, trimmed);
+  auto child = (*pair)->spawn(shell_command);
+  if (!child) {
+    remove_unread_start_folder(shell_command);
+    return launch_failure(id, "Falha ao iniciar o shell: " + child.error());
+  }
   (*pair)->release_child_side();
   auto reader = (*pair)->master().clone_reader();
   if (!reader) return fail("Falha ao clonar reader: " + reader.error());

@@ -1,13 +1,14 @@
-// zsh's start-up files for terminals, written once per process into a folder only its user can reach.
+// zsh's start-up files for a terminal, written into a folder only its user can reach.
 #include "pty/zsh_start_folder.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -34,10 +35,10 @@ std::string zshenv() {
          read_users(".zshenv") + back_to_ours;
 }
 
-// The last file a login shell reads: ZDOTDIR stays as the user's files left it, and the start runs
-// as if typed (Ctrl+C ends it and the prompt follows).
+// The last file a login shell reads: it removes the folder, now read; ZDOTDIR stays as the user's
+// files left it, and the start runs as if typed (Ctrl+C ends it and the prompt follows).
 std::string zlogin() {
-  return read_users(".zlogin") +
+  return "/bin/rm -rf -- \"$nalvo_own_dotdir\"\n" + read_users(".zlogin") +
          "unset nalvo_own_dotdir nalvo_user_dotdir nalvo_user_dotdir_set\n"
          "builtin eval \"$nalvo_start\"\n";
 }
@@ -55,51 +56,42 @@ bool write_new_file(const std::filesystem::path& path, std::string_view text) {
   return ::close(fd) == 0 && whole;
 }
 
-std::optional<std::filesystem::path> make_folder() {
+const std::string folder_prefix = "nalvo-zsh-";
+
+// Removes the folders that processes now ended made and their shells never got to remove, such
+// as when a terminal was closed during its start-up: their names hold the maker's process id.
+void remove_abandoned(const std::filesystem::path& temporary) {
   std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "nalvo-zsh-XXXXXX").string();
-  if (error || !::mkdtemp(pattern.data())) return std::nullopt;
+  for (std::filesystem::directory_iterator at(temporary, error), end; !error && at != end; at.increment(error)) {
+    std::string name = at->path().filename();
+    if (!name.starts_with(folder_prefix)) continue;
+    char* after = nullptr;
+    long maker = std::strtol(name.c_str() + folder_prefix.size(), &after, 10);
+    struct stat info {};
+    if (maker <= 0 || *after != '-' || ::lstat(at->path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+    if (::kill(static_cast<pid_t>(maker), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(at->path(), ignored);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> zsh_start_folder() {
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) return std::nullopt;
+  remove_abandoned(temporary);
+  std::string pattern = (temporary / (folder_prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
   std::filesystem::path folder = pattern;
   bool written = write_new_file(folder / ".zshenv", zshenv()) &&
                  write_new_file(folder / ".zprofile", read_users(".zprofile") + back_to_ours) &&
                  write_new_file(folder / ".zshrc", read_users(".zshrc") + back_to_ours) &&
                  write_new_file(folder / ".zlogin", zlogin());
-  if (written) return folder;
+  if (written) return folder.string();
   std::filesystem::remove_all(folder, error);
   return std::nullopt;
-}
-
-// The process's folder, removed at its end by the process that made it (not by a forked child).
-class StartFolder {
- public:
-  ~StartFolder() {
-    std::error_code error;
-    if (folder_ && maker_ == ::getpid()) std::filesystem::remove_all(*folder_, error);
-  }
-
-  std::optional<std::string> get() {
-    std::lock_guard lock(mutex_);
-    if (!folder_ || ::access((*folder_ / ".zlogin").c_str(), R_OK) != 0) {
-      std::error_code error;
-      if (folder_) std::filesystem::remove_all(*folder_, error);
-      folder_ = make_folder();
-      maker_ = ::getpid();
-    }
-    if (!folder_) return std::nullopt;
-    return folder_->string();
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<std::filesystem::path> folder_;
-  pid_t maker_ = 0;
-};
-
-}  // namespace
-
-std::optional<std::string> zsh_start_folder() {
-  static StartFolder folder;
-  return folder.get();
 }
 
 }  // namespace nalvo::pty
