@@ -2,6 +2,7 @@
 // shell family, through the real pseudo-terminal: the command behaves as if typed at the prompt,
 // the user's start-up files are read, and the application's PATH survives those that replace it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -217,6 +218,71 @@ TEST_F(TerminalShellTest, ZshReadsTheUsersFilesFromTheFolderZdotdirNames) {
     EXPECT_TRUE(started.ends_with("zdotdir=[" + c.zdotdir + "]")) << started;
   }
   unsetenv("ZDOTDIR");
+}
+
+// Debian's default start-up files (.profile reads .bashrc), and ENV exported from .profile for the
+// POSIX shells: a terminal reads each file once, as a terminal emulator's login shell does.
+TEST_F(TerminalShellTest, EachStartUpFileRunsOncePerTerminal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> read;  // the files, in the order they ran
+  };
+  const Case cases[] = {
+      {"bash", {".bashrc", ".profile"}},
+      {"dash", {".profile", ".shrc"}},
+      {"ksh", {".profile", ".shrc"}},
+      {"mksh", {".profile", ".shrc"}},
+      {"yash", {".yash_profile", ".yashrc"}},
+      {"zsh", {".zshenv", ".zprofile", ".zshrc", ".zlogin"}},
+  };
+  const auto runs = home.path() / "runs";
+  auto counted = [&](const std::string& name, const std::string& text) {
+    nalvo::testing::write_file(home.path() / name, text + "\necho " + name + " >> \"$HOME/runs\"\n");
+  };
+  counted(".profile", nalvo::testing::read_file("/etc/skel/.profile") + "\nENV=$HOME/.shrc; export ENV");
+  counted(".bashrc", nalvo::testing::read_file("/etc/skel/.bashrc"));
+  for (const char* name : {".shrc", ".yash_profile", ".yashrc", ".zshenv", ".zprofile", ".zshrc", ".zlogin"})
+    counted(name, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shell = installed(c.name);
+    ASSERT_TRUE(shell) << c.name << " is not installed";
+    setenv("SHELL", shell->c_str(), 1);
+    std::filesystem::remove(runs);
+    const std::string id = std::string("t-once-") + c.name;
+    ASSERT_TRUE(start(id, "printf 'started-%s\\n' up"));
+    ASSERT_TRUE(wait_output(id, "started-up"));
+    // Every file runs before the command, so the list is whole once the command has printed.
+    std::string expected;
+    for (const std::string& name : c.read) expected += name + "\n";
+    EXPECT_EQ(nalvo::testing::read_file(runs), expected);
+  }
+}
+
+// zsh's start-up folder is gone once the shell has read it, and so is one that an ended process left.
+TEST_F(TerminalShellTest, ZshStartUpFolderIsRemovedOnceRead) {
+  auto shell = installed("zsh");
+  ASSERT_TRUE(shell) << "zsh is not installed";
+  setenv("SHELL", shell->c_str(), 1);
+  const auto temporary = home.path() / "tmp";
+  std::filesystem::create_directories(temporary);
+  std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const auto abandoned = temporary / ("nalvo-zsh-" + std::to_string(ended) + "-AbCdEf");
+  nalvo::testing::write_file(abandoned / ".zshenv", "");
+  const auto kept = temporary / "nalvo-zsh-unrelated";
+  std::filesystem::create_directories(kept);
+
+  ASSERT_TRUE(start("t-zsh-folder", "printf 'started-%s\\n' up"));
+  EXPECT_TRUE(wait_output("t-zsh-folder", "started-up"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"nalvo-zsh-unrelated"});
+  if (saved.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", saved.c_str(), 1);
 }
 
 TEST_F(TerminalShellTest, ToolOnTheApplicationsPathIsFoundAfterTheLoginScriptsReplacedPath) {
