@@ -138,7 +138,7 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   auto ring = std::make_shared<ScrollbackRing>();
   PtySession session;
   session.workspace_id = request.workspace_id;
-  session.writer = std::make_shared<TerminalInput>(std::move(writer.value()));
+  session.writer = std::make_shared<TerminalInput>(std::move(writer.value()), state.input_wait);
   session.master = (*pair)->take_master();
   session.child = std::move(child.value());
   session.scrollback = ring;
