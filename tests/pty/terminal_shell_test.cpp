@@ -115,14 +115,14 @@ void write_startup_files(const std::filesystem::path& home) {
   nalvo::testing::write_file(home / ".zshrc", posix);
   nalvo::testing::write_file(home / ".yashrc", posix);
   nalvo::testing::write_file(home / ".config/fish/config.fish", "set -gx NALVO_RC read\nset -gx PATH /usr/bin /bin\n");
-  nalvo::testing::write_file(home / ".cshrc", "setenv NALVO_RC read\nsetenv PATH /usr/bin:/bin\n");
+  nalvo::testing::write_file(home / ".cshrc", "setenv NALVO_RC read\nset path = (/usr/bin /bin)\n");
 }
 
 TEST_F(TerminalShellTest, EveryShellRunsTheCommandAnswersTypedLinesAndKeepsItsPromptAfterCtrlC) {
   const ShellCase cases[] = {
       {"bash", true, true, true, false},  {"dash", true, true, true, false},  {"ksh", true, true, true, false},
       {"mksh", true, true, true, false},  {"yash", true, true, true, false},  {"zsh", true, true, true, false},
-      {"fish", true, true, true, false},  {"csh", false, true, false, true},  {"tcsh", true, true, false, true},
+      {"fish", true, true, true, false},  {"csh", false, true, true, true},  {"tcsh", true, true, true, true},
       // Reads no start-up file after its login files, so the command runs before them, in /bin/sh.
       {"posh", true, false, false, true},
       // bash under a name of its own is still bash.
@@ -259,11 +259,10 @@ TEST_F(TerminalShellTest, EachStartUpFileRunsOncePerTerminal) {
   }
 }
 
-// zsh's start-up folder is gone once the shell has read it, and so is one that an ended process left.
-TEST_F(TerminalShellTest, ZshStartUpFolderIsRemovedOnceRead) {
-  auto shell = installed("zsh");
-  ASSERT_TRUE(shell) << "zsh is not installed";
-  setenv("SHELL", shell->c_str(), 1);
+// The start-up folders of zsh and csh are gone once the shell has read them, and so are those that
+// an ended process left.
+TEST_F(TerminalShellTest, StartUpFolderIsRemovedOnceRead) {
+  write_startup_files(home.path());
   const auto temporary = home.path() / "tmp";
   std::filesystem::create_directories(temporary);
   std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
@@ -271,16 +270,24 @@ TEST_F(TerminalShellTest, ZshStartUpFolderIsRemovedOnceRead) {
   pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ::waitpid(ended, nullptr, 0);
-  const auto abandoned = temporary / ("nalvo-zsh-" + std::to_string(ended) + "-AbCdEf");
-  nalvo::testing::write_file(abandoned / ".zshenv", "");
-  const auto kept = temporary / "nalvo-zsh-unrelated";
-  std::filesystem::create_directories(kept);
+  for (const char* kind : {"zsh", "csh"}) {
+    SCOPED_TRACE(kind);
+    auto shell = installed(kind);
+    ASSERT_TRUE(shell) << kind << " is not installed";
+    setenv("SHELL", shell->c_str(), 1);
+    const std::string prefix = std::string("nalvo-") + kind + "-";
+    nalvo::testing::write_file(temporary / (prefix + std::to_string(ended) + "-AbCdEf") / ".login", "");
+    std::filesystem::create_directories(temporary / (prefix + "unrelated"));
 
-  ASSERT_TRUE(start("t-zsh-folder", "printf 'started-%s\\n' up"));
-  EXPECT_TRUE(wait_output("t-zsh-folder", "started-up"));
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(temporary)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"nalvo-zsh-unrelated"});
+    const std::string id = std::string("t-folder-") + kind;
+    ASSERT_TRUE(start(id));
+    ASSERT_TRUE(write_pty(state, id, "echo typed-$NALVO_RC\r"));
+    EXPECT_TRUE(wait_output(id, "typed-read"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+      if (entry.path().filename().string().starts_with(prefix)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{prefix + "unrelated"});
+  }
   if (saved.empty()) unsetenv("TMPDIR");
   else setenv("TMPDIR", saved.c_str(), 1);
 }

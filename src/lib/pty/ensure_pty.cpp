@@ -10,6 +10,7 @@
 #include "common/display_path.hpp"
 #include "common/log.hpp"
 #include "platform/pty_shell.hpp"
+#include "pty/csh_start_folder.hpp"
 #include "pty/launch_command.hpp"
 #include "pty/launch_spacing.hpp"
 #include "pty/live_pumps.hpp"
@@ -63,13 +64,16 @@ std::string own_path() {
 }
 
 // How the user's shell starts with the command; logged when the command must run in /bin/sh.
-ShellLaunch start_shell(const std::string& id, const std::string& command, const std::string& path) {
+// `user` gets the start-up folders made for it.
+ShellLaunch start_shell(const std::string& id, const std::string& command, const std::string& path,
+                        UserStartup& user) {
   std::string shell = platform::user_shell();
-  UserStartup user;
-  if (shell_family(shell) == ShellFamily::zsh) {
+  ShellFamily family = shell_family(shell);
+  if (family == ShellFamily::zsh) {
     user.zsh_own = zsh_start_folder();
     if (const char* dotdir = std::getenv("ZDOTDIR")) user.zsh_user = dotdir;
   }
+  if (family == ShellFamily::csh && !path.empty()) user.csh_own = csh_start_folder(path);
   if (const char* env = std::getenv("ENV")) user.env = env;
   ShellLaunch launch = shell_launch(shell, command, path, user);
   if (launch.command_in_sh)
@@ -78,11 +82,11 @@ ShellLaunch start_shell(const std::string& id, const std::string& command, const
 }
 
 platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyRequest& request,
-                                   const std::string& trimmed_command) {
+                                   const std::string& trimmed_command, UserStartup& user) {
   std::optional<std::string> cli_dir;
   if (bridge.cli_dir) cli_dir = display_path(*bridge.cli_dir);
   std::string path = terminal_path(cli_dir, own_path());
-  ShellLaunch launch = start_shell(request.id, trimmed_command, path);
+  ShellLaunch launch = start_shell(request.id, trimmed_command, path, user);
   platform::PtyCommand command;
   command.program = std::move(launch.program);
   command.args = std::move(launch.args);
@@ -97,12 +101,11 @@ platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyReq
   return command;
 }
 
-// A zsh that never started leaves the folder made for it: the only ZDOTDIR a launch sets is ours.
-void remove_unread_start_folder(const platform::PtyCommand& command) {
-  for (const auto& [name, value] : command.env) {
-    std::error_code ignored;
-    if (name == "ZDOTDIR") std::filesystem::remove_all(value, ignored);
-  }
+// A shell that never started leaves the folder made for it.
+void remove_unread_start_folder(const UserStartup& user) {
+  std::error_code ignored;
+  for (const auto& folder : {user.zsh_own, user.csh_own})
+    if (folder) std::filesystem::remove_all(*folder, ignored);
 }
 
 Error launch_failure(const std::string& id, std::string message) {
@@ -123,10 +126,10 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   if (!pair) return launch_failure(id, "Falha ao abrir PTY: " + pair.error());
   std::string trimmed = trim_blanks(command);
   if (!trimmed.empty()) log_info(log_tag("create_pty", id) + "comando inicial: " + trimmed + "\n");
-  platform::PtyCommand shell_command = build_command(bridge, request, trimmed);
-  auto child = (*pair)->spawn(shell_command);
+  UserStartup user;
+  auto child = (*pair)->spawn(build_command(bridge, request, trimmed, user));
   if (!child) {
-    remove_unread_start_folder(shell_command);
+    remove_unread_start_folder(user);
     return launch_failure(id, "Falha ao iniciar o shell: " + child.error());
   }
   (*pair)->release_child_side();

@@ -160,13 +160,19 @@ std::string command_in_sh(const std::string& shell, const std::string& command, 
 // csh and tcsh read their own start-up files (a -c shell reads only the .cshrc ones), then /bin/sh
 // runs the command and hands over to an interactive login shell. csh closes every inherited
 // descriptor, so the start waits in the environment instead.
-ShellLaunch csh_launch(const std::string& shell, const std::string& command, const std::string& path) {
-  if (command.empty()) return {shell, {"-l"}, {}};
+ShellLaunch csh_launch(const std::string& shell, const std::string& command, const std::string& path,
+                       const UserStartup& user) {
+  std::string interactive = "exec " + shell_quote(shell) + " -l";
+  if (user.csh_own) interactive = "NALVO_HOME=$HOME HOME=" + shell_quote(*user.csh_own) + " " + interactive;
+  if (command.empty()) {
+    if (!user.csh_own) return {shell, {"-l"}, {}};
+    return {fallback_shell, {"/dev/fd/9"}, {}, false, "exec 9<&-\n" + interactive};
+  }
   std::string login_files =
       "if ( -r /etc/csh.login ) source /etc/csh.login\n"
       "if ( -r ~/.login ) source ~/.login\n"
       "exec " + std::string(fallback_shell) + " -c '" + sh_run_start + "'";
-  std::string in_sh = path_fix(path) + command_in_sh(shell, command, "exec " + shell_quote(shell) + " -l");
+  std::string in_sh = path_fix(path) + command_in_sh(shell, command, interactive);
   return {shell, {"-c", login_files}, {{"NALVO_START", in_sh}}, true};
 }
 
@@ -217,7 +223,7 @@ ShellLaunch shell_launch(const std::string& shell, const std::string& command, c
     case ShellFamily::fish:
       return fish_launch(shell, command, path);
     case ShellFamily::csh:
-      return csh_launch(shell, command, path);
+      return csh_launch(shell, command, path, user);
     case ShellFamily::login_only:
       return sh_first_launch(shell, command, "-l");
     case ShellFamily::other:

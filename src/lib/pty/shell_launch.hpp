@@ -34,6 +34,8 @@ struct UserStartup {
   std::optional<std::string> zsh_own;
   std::optional<std::string> zsh_user;
   std::optional<std::string> env;  // the application's ENV, the POSIX shells' interactive file
+  // The home of the interactive csh while it starts, whose files put PATH right after the user's.
+  std::optional<std::string> csh_own;
 };
 
 // The program, its arguments and variables for `shell` with `command` (empty: none) and the
@@ -45,7 +47,8 @@ struct UserStartup {
 //   prompt, and what it sets (exported variables, the folder) stays for the commands typed after it.
 // - csh and tcsh: their start-up files are read, then `command`, written in POSIX syntax as every
 //   started command is, runs in /bin/sh with `path` in front; Ctrl+C or its end hands over to the
-//   interactive login shell, whose start-up files have the last word on PATH.
+//   interactive login shell, which puts `path` back in front after its start-up files (without
+//   `csh_own`, they have the last word on PATH).
 // - posh and any other shell: `command` runs first in /bin/sh, then the shell starts.
 ShellLaunch shell_launch(const std::string& shell, const std::string& command, const std::string& path,
                          const UserStartup& user);
