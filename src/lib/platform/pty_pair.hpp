@@ -33,7 +33,7 @@ struct PtyCommand {
   std::vector<std::pair<std::string, std::string>> env;
   // Handed to the child on startup_fd as a file in memory: unlike its arguments, no other user
   // can read it, and it leaves no file behind.
-  std::optional<std::string> startup;
+  std::optional<std::string> startup{};
 };
 
 struct HangupSignal;

@@ -24,18 +24,18 @@ struct ShellLaunch {
   // The started command runs in /bin/sh, not in the shell: the terminal says so before it runs.
   bool command_in_sh = false;
   // Read by the shell from /dev/fd/9, so the command never shows in a process's arguments.
-  std::optional<std::string> startup;
+  std::optional<std::string> startup{};
 };
 
 // Where the user's start-up comes from, as the application was started.
 struct UserStartup {
   // zsh's files are read through `zsh_own`, a folder whose files read the user's from `zsh_user`
   // (the application's ZDOTDIR; the home folder when absent). Without it zsh cannot be driven.
-  std::optional<std::string> zsh_own;
-  std::optional<std::string> zsh_user;
-  std::optional<std::string> env;  // the application's ENV, the POSIX shells' interactive file
+  std::optional<std::string> zsh_own{};
+  std::optional<std::string> zsh_user{};
+  std::optional<std::string> env{};  // the application's ENV, the POSIX shells' interactive file
   // The home of the interactive csh while it starts, whose files put PATH right after the user's.
-  std::optional<std::string> csh_own;
+  std::optional<std::string> csh_own{};
 };
 
 // The program, its arguments and variables for `shell` with `command` (empty: none) and the
