@@ -92,7 +92,9 @@ class TerminalInputTest : public PtyTest {
     // wait each.
     auto all = answers->wait_for(c.admitted + 4, (c.admitted + 1) * wait);
     EXPECT_TRUE(all) << answers->count() << " answers";
-    if (all) EXPECT_EQ(*all, std::vector<std::string>(c.admitted + 4, not_reading));
+    if (all) {
+      EXPECT_EQ(*all, std::vector<std::string>(c.admitted + 4, not_reading));
+    }
     // The bounds count only what waits: the next writes wait again instead of being refused.
     EXPECT_FALSE(answered_at_once(id, std::string(filler, 'n'), answers));
     EXPECT_FALSE(answered_at_once(id, std::string(c.piece_size, 'n'), answers));

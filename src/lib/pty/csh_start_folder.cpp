@@ -1,23 +1,11 @@
 // csh's start-up files for a terminal: the user's, read from the real home, then the terminal's PATH.
 #include "pty/csh_start_folder.hpp"
 
-#include <algorithm>
-#include <string_view>
-
+#include "pty/shell_words.hpp"
 #include "pty/start_folder.hpp"
 
 namespace nalvo::pty {
 namespace {
-
-// One csh word that means exactly `text`.
-std::string csh_quote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
 
 // Read by a login csh in place of the user's .cshrc or .tcshrc: it reads the user's with the real
 // home, then makes this folder the home again so that the .login read next is ours.
@@ -37,19 +25,13 @@ const std::string cshrc =
 // The user's .login, and the history that the real home would have given, then the terminal's PATH
 // in front of what they left.
 std::string login(const std::string& path) {
-  std::string entries;
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = std::min(path.find(':', start), path.size());
-    entries += " " + csh_quote(std::string_view(path).substr(start, end - start));
-    start = end + 1;
-  }
   return "setenv HOME \"$nalvo_home\"\n"
          "set home = \"$nalvo_home\"\n"
          "/bin/rm -rf -- \"$nalvo_own\"\n"
          "unset nalvo_own nalvo_home\n"
          "if ( -r ~/.login ) source ~/.login\n"
          "if ( $?tcsh && ! $?histfile && -r ~/.history ) history -L\n"
-         "set nalvo_path = (" + entries + " )\n"
+         "set nalvo_path = (" + path_words(path, shell_quote) + " )\n"
          "foreach nalvo_entry ( $path:q )\n"
          "  set nalvo_seen = 0\n"
          "  foreach nalvo_have ( $nalvo_path:q )\n"

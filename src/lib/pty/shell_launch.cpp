@@ -1,34 +1,15 @@
 // The start-up each shell family reads, written in its own syntax.
 #include "pty/shell_launch.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <string_view>
+
+#include "pty/shell_words.hpp"
 
 namespace nalvo::pty {
 namespace {
 
 constexpr const char* fallback_shell = "/bin/sh";
-
-// One argument of POSIX shell syntax that means exactly `text`.
-std::string shell_quote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
-
-// One fish word that means exactly `text`: inside fish's single quotes only \ and ' are special.
-std::string fish_quote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
 
 std::string file_name(const std::string& shell) { return std::filesystem::path(shell).filename(); }
 
@@ -52,14 +33,8 @@ std::string path_fix(const std::string& path) {
 
 // The same in fish, whose PATH is a list.
 std::string fish_path_fix(const std::string& path) {
-  std::string entries;
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = std::min(path.find(':', start), path.size());
-    entries += " " + fish_quote(std::string_view(path).substr(start, end - start));
-    start = end + 1;
-  }
   return "begin\n"
-         "  set -l nalvo_path" + entries + "\n"
+         "  set -l nalvo_path" + path_words(path, fish_quote) + "\n"
          "  for nalvo_entry in $PATH\n"
          "    if test -n \"$nalvo_entry\"; and not contains -- $nalvo_entry $nalvo_path\n"
          "      set -a nalvo_path $nalvo_entry\n"
@@ -100,9 +75,10 @@ std::string default_env_of(const std::string& shell) {
   return "";
 }
 
-// bash and the POSIX shells start interactive but not as login shells, reading our start-up from
-// fd 9 in place of their own files: it reads the user's files once each, then puts PATH right and
-// runs the command with job control, as at the prompt (Ctrl+C ends it and the prompt follows).
+// bash and the POSIX shells start interactive, reading our start-up from fd 9 in place of their own
+// files (only yash as a login shell, since it reads .yash_profile before it): it reads the user's
+// files once each, then puts PATH right and runs the command with job control, as at the prompt
+// (Ctrl+C ends it and the prompt follows).
 ShellLaunch bash_or_posix_launch(const std::string& shell, ShellFamily family, const std::string& command,
                                  const std::string& path, const UserStartup& user) {
   std::string startup = "exec 9<&-\n";
