@@ -21,9 +21,10 @@ describe('two connected terminals', () => {
     await waitForScreen(page, 'beta', /[$#]\s*$/m, 'the prompt of beta');
 
     await typeInto(page, 'alfa', 'nalvo send beta "ola do alfa"\n');
-    const seen = await waitForScreen(page, 'beta', /\[nalvo\] Request from "alfa"/, 'the request in beta');
-    assert.match(seen, /ola do alfa/);
-    const sender = await waitForScreen(page, 'alfa', /[$#]\s*$/m, 'the prompt of alfa after sending');
+    // The header and the message can reach the screen in separate pieces: wait for both.
+    await waitForScreen(page, 'beta', /\[nalvo\] Request from "alfa"[\s\S]*ola do alfa/, 'the request in beta');
+    // The prompt that follows the command's own line, so its answer is on the screen.
+    const sender = await waitForScreen(page, 'alfa', /nalvo send beta[^\n]*\n[\s\S]*[$#]\s*$/, 'the prompt of alfa after sending');
     assert.doesNotMatch(sender, /token inválido|não encontrado/);
   });
 });

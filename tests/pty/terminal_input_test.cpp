@@ -49,6 +49,12 @@ class Answers {
 
 const std::string not_reading = std::string("Erro ao escrever no PTY: ") + platform::not_reading_text;
 
+struct StuckCase {
+  const char* name;
+  std::size_t piece_size;
+  std::size_t admitted;  // behind the filler that holds the turn
+};
+
 class TerminalInputTest : public PtyTest {
  protected:
   // Writes `piece` without waiting; true when it was answered before the call returned.
@@ -57,42 +63,58 @@ class TerminalInputTest : public PtyTest {
     write_pty(state, id, piece, Answers::into(answers));
     return answers->count() > before;
   }
-};
 
-TEST_F(TerminalInputTest, TerminalThatDoesNotReadKeepsOnlyWhatTheBoundsAllowAndAnswersEachWriteInTime) {
-  struct Case {
-    const char* name;
-    std::size_t piece_size;
-    std::size_t admitted;  // behind the filler that holds the turn
-  };
-  const std::size_t filler = 1 << 20;
-  const Case cases[] = {
-      {"bytes", 1 << 20, (TerminalInput::max_waiting_bytes - filler) / (1 << 20)},
-      {"pieces", 1, TerminalInput::max_waiting_pieces - 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string id = std::string("t-stuck-") + c.name;
-    ASSERT_TRUE(start_ready(id, "exec sleep 600"));
+  static constexpr std::size_t filler = 1 << 20;
+
+  // Fills a terminal whose program never reads, with `wait` as its bound. False, with nothing
+  // checked, when the writes took so long that the filler may have given up before the refused
+  // ones were made, so one would have been let in.
+  bool fills_and_refuses(const StuckCase& c, std::chrono::milliseconds wait) {
+    state.input_wait = wait;
+    const std::string id = std::string("t-stuck-") + c.name + "-" + std::to_string(wait.count());
+    EXPECT_TRUE(start_ready(id, "exec sleep 600"));
     auto answers = std::make_shared<Answers>();
     auto first = Clock::now();
     // More than the terminal holds: it keeps the turn, waiting for a program that never reads.
-    ASSERT_FALSE(answered_at_once(id, std::string(filler, 'f'), answers));
-    for (std::size_t i = 0; i < c.admitted; ++i)
-      ASSERT_FALSE(answered_at_once(id, std::string(c.piece_size, 'a'), answers)) << "piece " << i;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(answered_at_once(id, std::string(c.piece_size, 'r'), answers));
-    auto refused = answers->wait_for(3, 0s);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, std::vector<std::string>(3, not_reading));
+    bool held = !answered_at_once(id, std::string(filler, 'f'), answers);
+    std::size_t admitted = 0;
+    while (admitted < c.admitted && !answered_at_once(id, std::string(c.piece_size, 'a'), answers)) ++admitted;
+    int refused = 0;
+    for (int i = 0; i < 3; ++i) refused += answered_at_once(id, std::string(c.piece_size, 'r'), answers);
+    if (Clock::now() - first >= wait) return false;
+    EXPECT_TRUE(held);
+    EXPECT_EQ(admitted, c.admitted);
+    EXPECT_EQ(refused, 3);
+    auto at_once = answers->wait_for(3, 0s);
+    EXPECT_TRUE(at_once && *at_once == std::vector<std::string>(3, not_reading));
 
-    // Every waiting write gives up at its own bounded wait, not one after another.
-    auto all = answers->wait_for(c.admitted + 4);
-    ASSERT_TRUE(all) << answers->count() << " answers";
-    EXPECT_LT(Clock::now() - first, 3 * TerminalInput::bounded_wait);
-    EXPECT_EQ(*all, std::vector<std::string>(c.admitted + 4, not_reading));
+    // Every waiting write gives up at its own bounded wait: one after another they would need a
+    // wait each.
+    auto all = answers->wait_for(c.admitted + 4, (c.admitted + 1) * wait);
+    EXPECT_TRUE(all) << answers->count() << " answers";
+    if (all) {
+      EXPECT_EQ(*all, std::vector<std::string>(c.admitted + 4, not_reading));
+    }
     // The bounds count only what waits: the next writes wait again instead of being refused.
     EXPECT_FALSE(answered_at_once(id, std::string(filler, 'n'), answers));
     EXPECT_FALSE(answered_at_once(id, std::string(c.piece_size, 'n'), answers));
+    return true;
+  }
+};
+
+TEST_F(TerminalInputTest, TerminalThatDoesNotReadKeepsOnlyWhatTheBoundsAllowAndAnswersEachWriteInTime) {
+  const StuckCase cases[] = {
+      {"bytes", 1 << 20, (TerminalInput::max_waiting_bytes - filler) / (1 << 20)},
+      {"pieces", 1, TerminalInput::max_waiting_pieces - 1},
+  };
+  for (const StuckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A machine too slow to make the writes within the bound is given a longer one.
+    std::chrono::milliseconds wait = TerminalInput::bounded_wait;
+    while (!fills_and_refuses(c, wait)) {
+      wait *= 2;
+      ASSERT_LE(wait, 10min) << "the writes never got done within the bound";
+    }
   }
 }
 

@@ -2,9 +2,11 @@
 // shell family, through the real pseudo-terminal: the command behaves as if typed at the prompt,
 // the user's start-up files are read, and the application's PATH survives those that replace it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "pty/session_commands.hpp"
 #include "pty_fixture.hpp"
@@ -26,6 +28,11 @@ class TerminalShellTest : public PtyTest {
     setenv("PATH", path.c_str(), 1);
     body();
     setenv("PATH", saved.c_str(), 1);
+  }
+
+  pid_t shell_pid(const std::string& id) {
+    auto lock = state.lock();
+    return state.sessions.at(id).child->pid();
   }
 
   bool shell_exited(const std::string& id) {
@@ -68,6 +75,23 @@ class TerminalShellTest : public PtyTest {
       std::getenv("ZDOTDIR") ? std::optional<std::string>(std::getenv("ZDOTDIR")) : std::nullopt;
 };
 
+// The argument lists of the processes of the terminal whose shell is `session` (its session leader).
+std::vector<std::string> command_lines_of_session(pid_t session) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = nalvo::testing::read_file(entry.path() / "stat");
+    // The fields after the name, which closes with the last ')': state, parent, group, session.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state_field;
+    long parent = 0, group = 0, sid = 0;
+    if (!(fields >> state_field >> parent >> group >> sid) || sid != session) continue;
+    lines.push_back(nalvo::testing::read_file(entry.path() / "cmdline"));
+  }
+  return lines;
+}
+
 // The program `name` in /usr/bin or /bin, or nothing.
 std::optional<std::string> installed(const std::string& name) {
   for (const char* folder : {"/usr/bin/", "/bin/"})
@@ -89,16 +113,20 @@ void write_startup_files(const std::filesystem::path& home) {
   nalvo::testing::write_file(home / ".profile", posix);
   nalvo::testing::write_file(home / ".bashrc", posix);
   nalvo::testing::write_file(home / ".zshrc", posix);
+  nalvo::testing::write_file(home / ".yashrc", posix);
   nalvo::testing::write_file(home / ".config/fish/config.fish", "set -gx NALVO_RC read\nset -gx PATH /usr/bin /bin\n");
-  nalvo::testing::write_file(home / ".cshrc", "setenv NALVO_RC read\nsetenv PATH /usr/bin:/bin\n");
+  nalvo::testing::write_file(home / ".cshrc", "setenv NALVO_RC read\nset path = (/usr/bin /bin)\n");
 }
 
 TEST_F(TerminalShellTest, EveryShellRunsTheCommandAnswersTypedLinesAndKeepsItsPromptAfterCtrlC) {
   const ShellCase cases[] = {
-      {"bash", true, true, true, false},  {"dash", true, true, true, false},   {"zsh", true, true, true, false},
-      {"fish", true, true, true, false},  {"csh", false, true, false, true},   {"tcsh", false, true, false, true},
-      // Any shell it does not know: bash under a name of its own.
-      {"othersh", true, false, false, true},
+      {"bash", true, true, true, false},  {"dash", true, true, true, false},  {"ksh", true, true, true, false},
+      {"mksh", true, true, true, false},  {"yash", true, true, true, false},  {"zsh", true, true, true, false},
+      {"fish", true, true, true, false},  {"csh", false, true, true, true},  {"tcsh", true, true, true, true},
+      // Reads no start-up file after its login files, so the command runs before them, in /bin/sh.
+      {"posh", true, false, false, true},
+      // bash under a name of its own is still bash.
+      {"othersh", true, true, true, false},
   };
   write_startup_files(home.path());
   std::filesystem::create_directories(home.path() / "shells");
@@ -141,6 +169,9 @@ TEST_F(TerminalShellTest, EveryShellRunsTheCommandAnswersTypedLinesAndKeepsItsPr
 
     // The tick comes from the foreground job itself, so the interrupt lands while it runs.
     ASSERT_TRUE(wait_output(interrupted, "tick-up"));
+    // Any user can read a process's arguments: the command, which may set a secret, is not in them.
+    for (const std::string& line : command_lines_of_session(shell_pid(interrupted)))
+      EXPECT_EQ(line.find("NALVO_KEPT"), std::string::npos) << line;
     ASSERT_TRUE(write_pty(state, interrupted, "\x03"));
     // Typed input runs only once the command line is over; what the command exported is still there.
     ASSERT_TRUE(write_pty(state, interrupted, "echo after-$NALVO_KEPT\r"));
@@ -187,6 +218,78 @@ TEST_F(TerminalShellTest, ZshReadsTheUsersFilesFromTheFolderZdotdirNames) {
     EXPECT_TRUE(started.ends_with("zdotdir=[" + c.zdotdir + "]")) << started;
   }
   unsetenv("ZDOTDIR");
+}
+
+// Debian's default start-up files (.profile reads .bashrc), and ENV exported from .profile for the
+// POSIX shells: a terminal reads each file once, as a terminal emulator's login shell does.
+TEST_F(TerminalShellTest, EachStartUpFileRunsOncePerTerminal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> read;  // the files, in the order they ran
+  };
+  const Case cases[] = {
+      {"bash", {".bashrc", ".profile"}},
+      {"dash", {".profile", ".shrc"}},
+      {"ksh", {".profile", ".shrc"}},
+      {"mksh", {".profile", ".shrc"}},
+      {"yash", {".yash_profile", ".yashrc"}},
+      {"zsh", {".zshenv", ".zprofile", ".zshrc", ".zlogin"}},
+  };
+  const auto runs = home.path() / "runs";
+  auto counted = [&](const std::string& name, const std::string& text) {
+    nalvo::testing::write_file(home.path() / name, text + "\necho " + name + " >> \"$HOME/runs\"\n");
+  };
+  counted(".profile", nalvo::testing::read_file("/etc/skel/.profile") + "\nENV=$HOME/.shrc; export ENV");
+  counted(".bashrc", nalvo::testing::read_file("/etc/skel/.bashrc"));
+  for (const char* name : {".shrc", ".yash_profile", ".yashrc", ".zshenv", ".zprofile", ".zshrc", ".zlogin"})
+    counted(name, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shell = installed(c.name);
+    ASSERT_TRUE(shell) << c.name << " is not installed";
+    setenv("SHELL", shell->c_str(), 1);
+    std::filesystem::remove(runs);
+    const std::string id = std::string("t-once-") + c.name;
+    ASSERT_TRUE(start(id, "printf 'started-%s\\n' up"));
+    ASSERT_TRUE(wait_output(id, "started-up"));
+    // Every file runs before the command, so the list is whole once the command has printed.
+    std::string expected;
+    for (const std::string& name : c.read) expected += name + "\n";
+    EXPECT_EQ(nalvo::testing::read_file(runs), expected);
+  }
+}
+
+// The start-up folders of zsh and csh are gone once the shell has read them, and so are those that
+// an ended process left.
+TEST_F(TerminalShellTest, StartUpFolderIsRemovedOnceRead) {
+  write_startup_files(home.path());
+  const auto temporary = home.path() / "tmp";
+  std::filesystem::create_directories(temporary);
+  std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  for (const char* kind : {"zsh", "csh"}) {
+    SCOPED_TRACE(kind);
+    auto shell = installed(kind);
+    ASSERT_TRUE(shell) << kind << " is not installed";
+    setenv("SHELL", shell->c_str(), 1);
+    const std::string prefix = std::string("nalvo-") + kind + "-";
+    nalvo::testing::write_file(temporary / (prefix + std::to_string(ended) + "-AbCdEf") / ".login", "");
+    std::filesystem::create_directories(temporary / (prefix + "unrelated"));
+
+    const std::string id = std::string("t-folder-") + kind;
+    ASSERT_TRUE(start(id));
+    ASSERT_TRUE(write_pty(state, id, "echo typed-$NALVO_RC\r"));
+    EXPECT_TRUE(wait_output(id, "typed-read"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+      if (entry.path().filename().string().starts_with(prefix)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{prefix + "unrelated"});
+  }
+  if (saved.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", saved.c_str(), 1);
 }
 
 TEST_F(TerminalShellTest, ToolOnTheApplicationsPathIsFoundAfterTheLoginScriptsReplacedPath) {

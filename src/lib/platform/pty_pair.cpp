@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,10 +88,32 @@ struct SpawnFailure {
   ::_exit(127);
 }
 
+// A sealed file in memory holding `text`, close-on-exec; -1 with errno set when it cannot be made.
+int memory_file_with(std::string_view text) {
+  int fd = ::memfd_create("nalvo-start", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  while (!text.empty()) {
+    ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      int error = put < 0 ? errno : EIO;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  return fd;
+}
+
 // Runs in the forked child: only async-signal-safe calls from here to execve.
-[[noreturn]] void run_child(int terminal_fd, int status_fd, const char* cwd, const char* program, char** argv,
-                            char** envp) {
-  auto report = [status_fd](int stage) { report_spawn_failure(status_fd, stage); };
+[[noreturn]] void run_child(int terminal_fd, int status_fd, int startup, const char* cwd, const char* program,
+                            char** argv, char** envp) {
+  // Neither may sit where the terminal or the start-up text is about to go.
+  if (status_fd <= startup_fd) status_fd = ::fcntl(status_fd, F_DUPFD_CLOEXEC, startup_fd + 1);
+  if (startup >= 0 && startup < 3) startup = ::fcntl(startup, F_DUPFD_CLOEXEC, startup_fd + 1);
+  auto report = [&status_fd](int stage) { report_spawn_failure(status_fd, stage); };
   sigset_t all;
   sigemptyset(&all);
   sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -103,7 +126,10 @@ struct SpawnFailure {
   // Nothing else of this process (other terminals, sockets) reaches the program.
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) < 0)
     for (int fd = 3; fd < 4096; ++fd)
-      if (fd != status_fd) ::close(fd);
+      if (fd != status_fd && fd != startup) ::close(fd);
+  // The start-up text is the one descriptor beyond the terminal that the program gets.
+  if (startup >= 0 && (startup == startup_fd ? ::fcntl(startup_fd, F_SETFD, 0) : ::dup2(startup, startup_fd)) < 0)
+    report(0);
   if (cwd && ::chdir(cwd) < 0) report(1);
   ::execve(program, argv, envp);
   report_spawn_failure(status_fd, 2);
@@ -296,19 +322,27 @@ Result<std::unique_ptr<PtyChild>> PtyPair::spawn(const PtyCommand& command) {
   if (!cwd) {
     if (const char* home = std::getenv("HOME")) cwd = home;
   }
+  int startup = command.startup ? memory_file_with(*command.startup) : -1;
+  if (command.startup && startup < 0) return fail(system_text(errno));
   int status_pipe[2];
-  if (::pipe2(status_pipe, O_CLOEXEC) < 0) return fail(system_text(errno));
+  if (::pipe2(status_pipe, O_CLOEXEC) < 0) {
+    int error = errno;
+    close_quietly(startup);
+    return fail(system_text(error));
+  }
   pid_t pid = ::fork();
   if (pid < 0) {
     int error = errno;
     ::close(status_pipe[0]);
     ::close(status_pipe[1]);
+    close_quietly(startup);
     return fail(system_text(error));
   }
   if (pid == 0)
-    run_child(child_fd_, status_pipe[1], cwd ? cwd->c_str() : nullptr, command.program.c_str(), argv.data(),
-              envp.data());
+    run_child(child_fd_, status_pipe[1], startup, cwd ? cwd->c_str() : nullptr, command.program.c_str(),
+              argv.data(), envp.data());
   ::close(status_pipe[1]);
+  close_quietly(startup);
   SpawnFailure failure{};
   ssize_t got;
   while ((got = ::read(status_pipe[0], &failure, sizeof failure)) < 0 && errno == EINTR) {

@@ -22,12 +22,18 @@ struct PtySize {
   std::uint16_t pixel_height = 0;
 };
 
+// The descriptor on which a child finds its start-up text, as /dev/fd/9.
+inline constexpr int startup_fd = 9;
+
 // What to start on the child side: variables in `env` are set over the layer's base environment.
 struct PtyCommand {
   std::string program;
   std::vector<std::string> args;
   std::optional<std::string> cwd;  // the layer's default (the home folder) when absent
   std::vector<std::pair<std::string, std::string>> env;
+  // Handed to the child on startup_fd as a file in memory: unlike its arguments, no other user
+  // can read it, and it leaves no file behind.
+  std::optional<std::string> startup{};
 };
 
 struct HangupSignal;

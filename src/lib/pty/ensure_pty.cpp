@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "common/bridge_token.hpp"
 #include "common/display_path.hpp"
 #include "common/log.hpp"
 #include "platform/pty_shell.hpp"
+#include "pty/csh_start_folder.hpp"
 #include "pty/launch_command.hpp"
 #include "pty/launch_spacing.hpp"
 #include "pty/live_pumps.hpp"
@@ -62,25 +64,29 @@ std::string own_path() {
 }
 
 // How the user's shell starts with the command; logged when the command must run in /bin/sh.
-ShellLaunch start_shell(const std::string& id, const std::string& command, const std::string& path) {
+// `user` gets the start-up folders made for it.
+ShellLaunch start_shell(const std::string& id, const std::string& command, const std::string& path,
+                        UserStartup& user) {
   std::string shell = platform::user_shell();
-  ZshFolders zsh;
-  if (shell_family(shell) == ShellFamily::zsh) {
-    zsh.own = zsh_start_folder();
-    if (const char* user = std::getenv("ZDOTDIR")) zsh.user = user;
+  ShellFamily family = shell_family(shell);
+  if (family == ShellFamily::zsh) {
+    user.zsh_own = zsh_start_folder();
+    if (const char* dotdir = std::getenv("ZDOTDIR")) user.zsh_user = dotdir;
   }
-  ShellLaunch launch = shell_launch(shell, command, path, zsh);
+  if (family == ShellFamily::csh && !path.empty()) user.csh_own = csh_start_folder(path);
+  if (const char* env = std::getenv("ENV")) user.env = env;
+  ShellLaunch launch = shell_launch(shell, command, path, user);
   if (launch.command_in_sh)
     log_info(log_tag("create_pty", id) + "comando inicial em /bin/sh: " + shell + " não é suportado\n");
   return launch;
 }
 
 platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyRequest& request,
-                                   const std::string& trimmed_command) {
+                                   const std::string& trimmed_command, UserStartup& user) {
   std::optional<std::string> cli_dir;
   if (bridge.cli_dir) cli_dir = display_path(*bridge.cli_dir);
   std::string path = terminal_path(cli_dir, own_path());
-  ShellLaunch launch = start_shell(request.id, trimmed_command, path);
+  ShellLaunch launch = start_shell(request.id, trimmed_command, path, user);
   platform::PtyCommand command;
   command.program = std::move(launch.program);
   command.args = std::move(launch.args);
@@ -91,7 +97,15 @@ platform::PtyCommand build_command(const BridgeState& bridge, const EnsurePtyReq
   command.env.emplace_back("NALVO_TOKEN", derive_terminal_token(bridge.token, request.id));
   if (!path.empty()) command.env.emplace_back("PATH", path);
   command.env.insert(command.env.end(), launch.env.begin(), launch.env.end());
+  command.startup = std::move(launch.startup);
   return command;
+}
+
+// A shell that never started leaves the folder made for it.
+void remove_unread_start_folder(const UserStartup& user) {
+  std::error_code ignored;
+  for (const auto& folder : {user.zsh_own, user.csh_own})
+    if (folder) std::filesystem::remove_all(*folder, ignored);
 }
 
 Error launch_failure(const std::string& id, std::string message) {
@@ -112,8 +126,12 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   if (!pair) return launch_failure(id, "Falha ao abrir PTY: " + pair.error());
   std::string trimmed = trim_blanks(command);
   if (!trimmed.empty()) log_info(log_tag("create_pty", id) + "comando inicial: " + trimmed + "\n");
-  auto child = (*pair)->spawn(build_command(bridge, request, trimmed));
-  if (!child) return launch_failure(id, "Falha ao iniciar o shell: " + child.error());
+  UserStartup user;
+  auto child = (*pair)->spawn(build_command(bridge, request, trimmed, user));
+  if (!child) {
+    remove_unread_start_folder(user);
+    return launch_failure(id, "Falha ao iniciar o shell: " + child.error());
+  }
   (*pair)->release_child_side();
   auto reader = (*pair)->master().clone_reader();
   if (!reader) return fail("Falha ao clonar reader: " + reader.error());
@@ -123,7 +141,7 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   auto ring = std::make_shared<ScrollbackRing>();
   PtySession session;
   session.workspace_id = request.workspace_id;
-  session.writer = std::make_shared<TerminalInput>(std::move(writer.value()));
+  session.writer = std::make_shared<TerminalInput>(std::move(writer.value()), state.input_wait);
   session.master = (*pair)->take_master();
   session.child = std::move(child.value());
   session.scrollback = ring;

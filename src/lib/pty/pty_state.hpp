@@ -2,6 +2,7 @@
 // which the page's commands for each terminal take effect.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,8 @@ struct PtyState {
   std::unordered_map<std::string, PtySession> sessions;
   // How far each pump may run ahead of the page; kept apart from the table's lock.
   OutputCredits credits;
+  // How long a write into a new terminal may wait for its program to read.
+  std::chrono::milliseconds input_wait = TerminalInput::bounded_wait;
   // The page's commands per terminal in arrival order; last, so it lets its lanes run dry before
   // the table goes.
   TerminalOrder order;

@@ -1,34 +1,15 @@
 // The start-up each shell family reads, written in its own syntax.
 #include "pty/shell_launch.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <string_view>
+
+#include "pty/shell_words.hpp"
 
 namespace nalvo::pty {
 namespace {
 
 constexpr const char* fallback_shell = "/bin/sh";
-
-// One argument of POSIX shell syntax that means exactly `text`.
-std::string shell_quote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
-
-// One fish word that means exactly `text`: inside fish's single quotes only \ and ' are special.
-std::string fish_quote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
 
 std::string file_name(const std::string& shell) { return std::filesystem::path(shell).filename(); }
 
@@ -52,14 +33,8 @@ std::string path_fix(const std::string& path) {
 
 // The same in fish, whose PATH is a list.
 std::string fish_path_fix(const std::string& path) {
-  std::string entries;
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = std::min(path.find(':', start), path.size());
-    entries += " " + fish_quote(std::string_view(path).substr(start, end - start));
-    start = end + 1;
-  }
   return "begin\n"
-         "  set -l nalvo_path" + entries + "\n"
+         "  set -l nalvo_path" + path_words(path, fish_quote) + "\n"
          "  for nalvo_entry in $PATH\n"
          "    if test -n \"$nalvo_entry\"; and not contains -- $nalvo_entry $nalvo_path\n"
          "      set -a nalvo_path $nalvo_entry\n"
@@ -69,62 +44,85 @@ std::string fish_path_fix(const std::string& path) {
          "end";
 }
 
-bool has_line(std::string_view text, std::string_view line) {
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    if (text.substr(start, end - start) == line) return true;
-    start = end + 1;
-  }
-  return false;
+// The user's login files as a login shell reads them, then the interactive one the shell's ENV names
+// (`default_env` when unset), then ours; the shell started with none of them itself.
+std::string login_then_env(const std::optional<std::string>& user_env, const std::string& default_env) {
+  std::string text = user_env ? "ENV=" + shell_quote(*user_env) + "; export ENV\n" : "unset ENV\n";
+  return text +
+         "[ -r /etc/profile ] && . /etc/profile\n"
+         "[ -r \"$HOME/.profile\" ] && . \"$HOME/.profile\"\n"
+         "nalvo_env=${ENV-" + default_env + "}\n"
+         "if [ -n \"$nalvo_env\" ] && [ -r \"$nalvo_env\" ]; then unset nalvo_env; . \"${ENV-" + default_env + "}\"\n"
+         "else unset nalvo_env; fi\n";
 }
 
-// The end line of a here-document holding `body`: one that no line of it equals.
-std::string end_line_for(const std::string& body) {
-  std::string end = "NALVO_START";
-  while (has_line(body, end)) end += "_";
-  return end;
+// bash reads its login files as a login shell would: the first of .bash_profile, .bash_login and
+// .profile (Debian's .profile reads .bashrc, and /etc/profile /etc/bash.bashrc).
+const std::string bash_login =
+    "[ -r /etc/profile ] && . /etc/profile\n"
+    "if [ -r ~/.bash_profile ]; then . ~/.bash_profile\n"
+    "elif [ -r ~/.bash_login ]; then . ~/.bash_login\n"
+    "elif [ -r ~/.profile ]; then . ~/.profile; fi\n";
+
+// yash reads .yash_profile itself as a login shell; ours stands in for its interactive file.
+const std::string yash_rc = "if [ -r ~/.yashrc ]; then . ~/.yashrc; else . -L initialization/default; fi\n";
+
+// The interactive file of ksh93 and mksh when ENV is unset; the others read none.
+std::string default_env_of(const std::string& shell) {
+  std::string name = file_name(shell);
+  if (name == "ksh" || name == "ksh93") return "$HOME/.kshrc";
+  if (name == "mksh") return "$HOME/.mkshrc";
+  return "";
 }
 
-// bash and the POSIX shells: a login shell hands over to an interactive one that reads, from fd 9,
-// the user's interactive start-up files and then ours.
+// bash and the POSIX shells start interactive, reading our start-up from fd 9 in place of their own
+// files (only yash as a login shell, since it reads .yash_profile before it): it reads the user's
+// files once each, then puts PATH right and runs the command with job control, as at the prompt
+// (Ctrl+C ends it and the prompt follows).
 ShellLaunch bash_or_posix_launch(const std::string& shell, ShellFamily family, const std::string& command,
-                                 const std::string& path) {
+                                 const std::string& path, const UserStartup& user) {
   std::string startup = "exec 9<&-\n";
-  std::string handover;
+  ShellLaunch launch{shell, {}, {}};
   if (family == ShellFamily::bash) {
-    // --rcfile stands in for these two, so they are read as an interactive bash would.
-    startup += "[ -f /etc/bash.bashrc ] && . /etc/bash.bashrc\n[ -f \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\"\n";
-    handover = "exec " + shell_quote(shell) + " --rcfile /dev/fd/9 -i";
+    startup += bash_login;
+    launch.args = {"--rcfile", "/dev/fd/9", "-i"};
+  } else if (family == ShellFamily::yash) {
+    startup += yash_rc;
+    launch.args = {"--rcfile=/dev/fd/9", "-l", "-i"};
   } else {
-    // $ENV names this file for the new shell; the user's own ENV file is read from it in its place.
-    startup +=
-        "if [ \"${NALVO_ENV+set}\" = set ]; then ENV=$NALVO_ENV; unset NALVO_ENV; [ -r \"$ENV\" ] && . \"$ENV\"; "
-        "else unset ENV; fi\n";
-    handover = "if [ \"${ENV+set}\" = set ]; then NALVO_ENV=$ENV; export NALVO_ENV; fi\n"
-               "ENV=/dev/fd/9; export ENV\nexec " + shell_quote(shell) + " -i";
+    startup += login_then_env(user.env, default_env_of(shell));
+    launch.args = {"-i"};
+    launch.env.emplace_back("ENV", "/dev/fd/9");
   }
   startup += path_fix(path);
-  // With job control, as at the prompt; Ctrl+C ends the start-up file and the prompt follows.
   if (!command.empty()) startup += "set -m\n" + command + "\n";
-  std::string end = end_line_for(startup);
-  return {shell, {"-l", "-i", "-c", "exec 9<<'" + end + "'\n" + startup + end + "\n" + handover}, {}};
+  launch.startup = std::move(startup);
+  return launch;
 }
 
 // zsh reads every start-up file from $ZDOTDIR: ours hand each over to the user's, and the last one
 // runs the start script that waits in NALVO_START.
 ShellLaunch zsh_launch(const std::string& shell, const std::string& command, const std::string& path,
-                       const ZshFolders& zsh) {
+                       const UserStartup& user) {
   std::string start = "unset nalvo_start\n" + path_fix(path) + command;
-  ShellLaunch launch{shell, {"-l", "-i"}, {{"ZDOTDIR", *zsh.own}, {"NALVO_START", start}}};
-  if (zsh.user) launch.env.emplace_back("NALVO_ZDOTDIR", *zsh.user);
+  ShellLaunch launch{shell, {"-l", "-i"}, {{"ZDOTDIR", *user.zsh_own}, {"NALVO_START", start}}};
+  if (user.zsh_user) launch.env.emplace_back("NALVO_ZDOTDIR", *user.zsh_user);
   return launch;
 }
+
+// A shell variable holding the start, taken out of the environment before it runs, so that what
+// the command starts does not inherit it.
+const std::string fish_run_start = "set -l nalvo_start $NALVO_START; set -e NALVO_START; eval $nalvo_start";
+const std::string sh_run_start = "nalvo_start=$NALVO_START; unset NALVO_START; eval \"$nalvo_start\"";
 
 ShellLaunch fish_launch(const std::string& shell, const std::string& command, const std::string& path) {
   // Each init command runs after the user's configuration; one that fish cannot parse spoils only itself.
   ShellLaunch launch{shell, {"-l", "-i"}, {}};
   if (!path.empty()) launch.args.insert(launch.args.end(), {"-C", fish_path_fix(path)});
-  if (!command.empty()) launch.args.insert(launch.args.end(), {"-C", command});
+  if (!command.empty()) {
+    launch.args.insert(launch.args.end(), {"-C", fish_run_start});
+    launch.env.emplace_back("NALVO_START", command);
+  }
   return launch;
 }
 
@@ -136,53 +134,78 @@ std::string command_in_sh(const std::string& shell, const std::string& command, 
 }
 
 // csh and tcsh read their own start-up files (a -c shell reads only the .cshrc ones), then /bin/sh
-// runs the command and hands over to an interactive login shell.
-ShellLaunch csh_launch(const std::string& shell, const std::string& command, const std::string& path) {
-  if (command.empty()) return {shell, {"-l"}, {}};
+// runs the command and hands over to an interactive login shell. csh closes every inherited
+// descriptor, so the start waits in the environment instead.
+ShellLaunch csh_launch(const std::string& shell, const std::string& command, const std::string& path,
+                       const UserStartup& user) {
+  std::string interactive = "exec " + shell_quote(shell) + " -l";
+  if (user.csh_own) interactive = "NALVO_HOME=$HOME HOME=" + shell_quote(*user.csh_own) + " " + interactive;
+  if (command.empty()) {
+    if (!user.csh_own) return {shell, {"-l"}, {}};
+    return {fallback_shell, {"/dev/fd/9"}, {}, false, "exec 9<&-\n" + interactive};
+  }
   std::string login_files =
       "if ( -r /etc/csh.login ) source /etc/csh.login\n"
       "if ( -r ~/.login ) source ~/.login\n"
-      "exec " + std::string(fallback_shell) + " -c $argv[1]:q";
-  std::string in_sh = path_fix(path) + command_in_sh(shell, command, "exec " + shell_quote(shell) + " -l");
-  return {shell, {"-c", login_files, in_sh}, {}, true};
+      "exec " + std::string(fallback_shell) + " -c '" + sh_run_start + "'";
+  std::string in_sh = path_fix(path) + command_in_sh(shell, command, interactive);
+  return {shell, {"-c", login_files}, {{"NALVO_START", in_sh}}, true};
 }
 
-// A shell whose start-up cannot be told to run anything: the command runs before it, in /bin/sh.
-ShellLaunch other_launch(const std::string& shell, const std::string& command) {
-  if (command.empty()) return {shell, {}, {}};
-  return {fallback_shell, {"-c", command_in_sh(shell, command, "exec " + shell_quote(shell))}, {}, true};
+// A shell whose start-up cannot be told to run anything: the command runs before it, in /bin/sh,
+// and the shell starts after it with `args`.
+ShellLaunch sh_first_launch(const std::string& shell, const std::string& command, const std::string& args) {
+  if (command.empty()) {
+    if (args.empty()) return {shell, {}, {}};
+    return {shell, {args}, {}};
+  }
+  std::string then = "exec " + shell_quote(shell) + (args.empty() ? "" : " " + args);
+  return {fallback_shell, {"/dev/fd/9"}, {}, true, "exec 9<&-\n" + command_in_sh(shell, command, then)};
+}
+
+ShellFamily family_named(const std::string& name) {
+  if (name == "bash") return ShellFamily::bash;
+  if (name == "yash") return ShellFamily::yash;
+  if (name == "zsh") return ShellFamily::zsh;
+  if (name == "fish") return ShellFamily::fish;
+  if (name == "posh") return ShellFamily::login_only;
+  if (name == "csh" || name == "tcsh" || name == "bsd-csh") return ShellFamily::csh;
+  for (const char* posix : {"sh", "dash", "ash", "ksh", "ksh93", "mksh"})
+    if (name == posix) return ShellFamily::posix;
+  return ShellFamily::other;
 }
 
 }  // namespace
 
 ShellFamily shell_family(const std::string& shell) {
-  std::string name = file_name(shell);
-  if (name == "bash") return ShellFamily::bash;
-  if (name == "zsh") return ShellFamily::zsh;
-  if (name == "fish") return ShellFamily::fish;
-  if (name == "csh" || name == "tcsh" || name == "bsd-csh") return ShellFamily::csh;
-  for (const char* posix : {"sh", "dash", "ash", "ksh", "mksh", "yash", "posh"})
-    if (name == posix) return ShellFamily::posix;
-  return ShellFamily::other;
+  ShellFamily family = family_named(file_name(shell));
+  if (family != ShellFamily::other) return family;
+  // A known shell under a name of its own, such as a link to bash.
+  std::error_code error;
+  std::filesystem::path target = std::filesystem::canonical(shell, error);
+  return error ? family : family_named(target.filename());
 }
 
 ShellLaunch shell_launch(const std::string& shell, const std::string& command, const std::string& path,
-                         const ZshFolders& zsh) {
+                         const UserStartup& user) {
   switch (ShellFamily family = shell_family(shell)) {
     case ShellFamily::bash:
     case ShellFamily::posix:
-      return bash_or_posix_launch(shell, family, command, path);
+    case ShellFamily::yash:
+      return bash_or_posix_launch(shell, family, command, path, user);
     case ShellFamily::zsh:
-      if (zsh.own) return zsh_launch(shell, command, path, zsh);
-      return other_launch(shell, command);
+      if (user.zsh_own) return zsh_launch(shell, command, path, user);
+      return sh_first_launch(shell, command, "");
     case ShellFamily::fish:
       return fish_launch(shell, command, path);
     case ShellFamily::csh:
-      return csh_launch(shell, command, path);
+      return csh_launch(shell, command, path, user);
+    case ShellFamily::login_only:
+      return sh_first_launch(shell, command, "-l");
     case ShellFamily::other:
       break;
   }
-  return other_launch(shell, command);
+  return sh_first_launch(shell, command, "");
 }
 
 }  // namespace nalvo::pty

@@ -12,7 +12,7 @@ void TerminalInput::write(std::string piece, Done done) {
   {
     std::lock_guard lock(mutex_);
     // Taken under the lock, so the waiting pieces' deadlines follow their order.
-    now.deadline = std::chrono::steady_clock::now() + bounded_wait;
+    now.deadline = std::chrono::steady_clock::now() + wait_;
     if (writing_) {
       refused = waiting_bytes_ >= max_waiting_bytes || waiting_pieces_ >= max_waiting_pieces;
       if (!refused) return hold(std::move(now), false);

@@ -20,7 +20,7 @@ namespace nalvo::pty {
 // but its own input, and keeps no more of it than the waiting bounds. Make it with std::make_shared.
 class TerminalInput : public std::enable_shared_from_this<TerminalInput> {
  public:
-  // From the moment of the write, whatever is ahead of it.
+  // From the moment of the write, whatever is ahead of it; the default of the constructor's `wait`.
   static constexpr std::chrono::seconds bounded_wait{2};
   // While this much already waits, a new piece is refused at once. Far more than a program that
   // reads takes in the bounded wait (a pseudo-terminal carries some 30 MB/s into `cat`), so only a
@@ -30,11 +30,13 @@ class TerminalInput : public std::enable_shared_from_this<TerminalInput> {
   // The outcome of the write, then of the flush (which is only tried after a whole write).
   using Done = std::function<void(const Status& written, const Status& flushed)>;
 
-  explicit TerminalInput(std::unique_ptr<platform::PtyWriter> writer) : writer_(std::move(writer)) {}
+  explicit TerminalInput(std::unique_ptr<platform::PtyWriter> writer,
+                         std::chrono::milliseconds wait = bounded_wait)
+      : writer_(std::move(writer)), wait_(wait) {}
 
   // Writes `piece` after every piece given before it and calls `done` once: on this thread when the
   // piece goes in or is refused at once, else on the thread that finishes it. A piece not taken
-  // within the bounded wait is given up, its rest unwritten; one whose time ran out while it waited
+  // within its bounded wait is given up, its rest unwritten; one whose time ran out while it waited
   // for its turn is not written at all.
   void write(std::string piece, Done done);
 
@@ -53,6 +55,7 @@ class TerminalInput : public std::enable_shared_from_this<TerminalInput> {
   void drain();
 
   std::unique_ptr<platform::PtyWriter> writer_;
+  const std::chrono::milliseconds wait_;
   std::mutex mutex_;
   std::deque<Pending> waiting_;
   std::size_t waiting_bytes_ = 0;  // of the pieces in `waiting_` and the one being finished apart

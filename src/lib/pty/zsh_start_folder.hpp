@@ -6,10 +6,10 @@
 
 namespace nalvo::pty {
 
-// A private folder in the temporary folder, made on first use (again when it has gone) and removed
-// when the process ends. Its files hand each of zsh's start-up files over to the user's, from the
-// folder in NALVO_ZDOTDIR or the home folder, and the last one runs the script in NALVO_START.
-// Nothing when it cannot be made.
+// A new private folder in the temporary folder, for one terminal. Its files hand each of zsh's
+// start-up files over to the user's, from the folder in NALVO_ZDOTDIR or the home folder; the last
+// one removes the folder and runs the script in NALVO_START. Nothing when it cannot be made.
+// Folders left by ended processes (their shell never got that far) are removed on the way.
 std::optional<std::string> zsh_start_folder();
 
 }  // namespace nalvo::pty
