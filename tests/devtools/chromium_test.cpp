@@ -193,6 +193,17 @@ class TitleSite {
   std::thread thread_;
 };
 
+// The browser contexts `client` sees, once those going away have gone (or after a generous while).
+Json contexts_once_gone(Client& client) {
+  Json contexts;
+  for (int tries = 0; tries < 100; ++tries) {
+    contexts = client.call("Target.getBrowserContexts")["result"]["browserContextIds"];
+    if (contexts.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return contexts;
+}
+
 Json auto_attach(bool wait) {
   return {{"autoAttach", true}, {"waitForDebuggerOnStart", wait}, {"flatten", true}, {"filter", Json::array({{{"type", "page"}}})}};
 }
@@ -216,13 +227,7 @@ TEST_F(ChromiumTest, TwoClientsEachHaveTheirOwnSessionsIdsAndContexts) {
   a.call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", context}});
   EXPECT_EQ(b.call("Target.getBrowserContexts")["result"]["browserContextIds"], Json::array({context}));
   a.close();
-  Json contexts;
-  for (int tries = 0; tries < 100; ++tries) {
-    contexts = b.call("Target.getBrowserContexts")["result"]["browserContextIds"];
-    if (contexts.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(contexts, Json::array());
+  EXPECT_EQ(contexts_once_gone(b), Json::array());
 }
 
 TEST_F(ChromiumTest, APopupWaitsForEveryClientThatHoldsNewTargets) {
@@ -276,13 +281,7 @@ TEST_F(ChromiumTest, ABrowserCloseEndsOnlyItsClientAndTheOverlaysPageStays) {
   Json closed = a.call("Browser.close");
   EXPECT_EQ(closed["result"], Json::object()) << closed.dump();
   EXPECT_TRUE(a.ends());
-  Json contexts;
-  for (int tries = 0; tries < 100; ++tries) {
-    contexts = b.call("Target.getBrowserContexts")["result"]["browserContextIds"];
-    if (contexts.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(contexts, Json::array());
+  EXPECT_EQ(contexts_once_gone(b), Json::array());
   EXPECT_EQ(b.call("Target.getTargetInfo", {{"targetId", overlay}})["result"]["targetInfo"]["type"], "page");
   std::lock_guard lock(mutex_);
   EXPECT_FALSE(ended_.has_value()) << "the browser runs on";

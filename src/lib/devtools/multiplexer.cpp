@@ -126,10 +126,12 @@ void Multiplexer::from_client(ClientId id, std::string_view text) {
   if (!client.sessions.count(session))
     return answer(client, *fields, {{"error", {{"code", -32001}, {"message", "Session with given id not found."}}}});
   if (fields->method == "Browser.close") return close_browser_of(id, client, *fields);
-  std::string rewritten;
-  if (std::optional<std::string> why = refusal(id, client, *fields, text, rewritten)) return refuse(client, *fields, *why);
-  if (!rewritten.empty())
-    if (std::optional<MessageFields> placed = scan_message(rewritten)) return forward(id, client, rewritten, *placed);
+  if (std::optional<std::string> why = refusal(id, client, *fields, text)) return refuse(client, *fields, *why);
+  if (fields->method == "Target.createTarget") {
+    std::string placed = placed_out_of_sight(client, text);
+    if (!placed.empty())
+      if (std::optional<MessageFields> placed_fields = scan_message(placed)) return forward(id, client, placed, *placed_fields);
+  }
   forward(id, client, text, *fields);
 }
 
@@ -149,33 +151,31 @@ void Multiplexer::written(ClientId from, std::size_t bytes) {
 }
 
 std::optional<std::string> Multiplexer::refusal(ClientId id, const Client& client, const MessageFields& fields,
-                                                std::string_view text, std::string& rewritten) {
+                                                std::string_view text) const {
   std::string_view method = fields.method;
   if (method == "Browser.crash") return client.user ? std::nullopt : std::optional<std::string>(browser_end_refusal);
   if (method == "Page.close") {
     auto session = client.sessions.find(fields.has_session ? std::string(fields.session) : client.root);
     return session == client.sessions.end() ? std::nullopt : close_refusal(id, session->second);
   }
-  if (method != "Target.closeTarget" && method != "Target.disposeBrowserContext" && method != "Target.createTarget")
-    return std::nullopt;
+  if (method == "Target.closeTarget") return close_refusal(id, text_of(member(parse(text), "params"), "targetId"));
+  if (method != "Target.disposeBrowserContext") return std::nullopt;
+  auto holder = context_holders_.find(text_of(member(parse(text), "params"), "browserContextId"));
+  if (holder != context_holders_.end() && holder->second != id && !client.user) return other_context_refusal;
+  return std::nullopt;
+}
+
+std::string Multiplexer::placed_out_of_sight(const Client& client, std::string_view text) const {
   Json message = parse(text);
   const Json& params = member(message, "params");
-  if (method == "Target.closeTarget") return close_refusal(id, text_of(params, "targetId"));
-  std::string context = text_of(params, "browserContextId");
-  if (method == "Target.disposeBrowserContext") {
-    auto holder = context_holders_.find(context);
-    if (holder != context_holders_.end() && holder->second != id && !client.user) return other_context_refusal;
-    return std::nullopt;
-  }
-  // A page in a context of the client's own: a window of its own, unless the client placed it.
-  if (!client.contexts.count(context) || params.contains("newWindow") || params.contains("left") ||
-      params.contains("top") || params.contains("windowState") || params.contains("hidden") || params.contains("forTab"))
-    return std::nullopt;
+  // Only a page of a context of the client's own, and only when the client did not place it itself.
+  if (!client.contexts.count(text_of(params, "browserContextId"))) return {};
+  for (const char* placement : {"newWindow", "left", "top", "windowState", "hidden", "forTab"})
+    if (params.contains(placement)) return {};
   message["params"]["newWindow"] = true;
   message["params"]["left"] = hidden_window_left;
   message["params"]["top"] = hidden_window_top;
-  rewritten = message.dump();
-  return std::nullopt;
+  return message.dump();
 }
 
 ClientId Multiplexer::holder_of(const std::string& target, int depth) const {

@@ -123,10 +123,12 @@ class Multiplexer {
   void forward(ClientId id, Client& client, std::string_view text, const MessageFields& fields);
   // Sends a client's message to the browser on its behalf.
   void send(ClientId id, Client& client, std::string out);
-  // The refusal text when `client` may not send this command, or nothing; a command to send in
-  // another form is put in `rewritten`.
+  // The refusal text when `client` may not send this command, or nothing.
   std::optional<std::string> refusal(ClientId id, const Client& client, const MessageFields& fields,
-                                     std::string_view text, std::string& rewritten);
+                                     std::string_view text) const;
+  // A Target.createTarget of a page in one of the client's contexts, in a window out of the user's
+  // sight; empty when it stays as it is.
+  std::string placed_out_of_sight(const Client& client, std::string_view text) const;
   // The client that holds `target`: its creator, the owner of its context or of its opener; 0 for none.
   ClientId holder_of(const std::string& target, int depth = 0) const;
   // Whether `target` may be closed by `id`.
