@@ -1,5 +1,6 @@
 // The multiplexer and endpoint in front of Debian's chromium, headless: two clients at once, each
-// with its own sessions and ids, a held popup, contexts disposed with their client, Browser.close.
+// with its own sessions and ids, a held popup, contexts disposed with their client, a Browser.close
+// that ends only its client, and pages of a client's own context that draw and take input.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,6 +69,15 @@ class Client {
     }
   }
   void close() { ws_.close(websocket::close_code::normal); }
+  // Reads until the other side ends the connection; false when a message comes instead.
+  bool ends() {
+    try {
+      read();
+      return false;
+    } catch (const boost::system::system_error&) {
+      return true;
+    }
+  }
 
  private:
   Json read() {
@@ -183,6 +193,17 @@ class TitleSite {
   std::thread thread_;
 };
 
+// The browser contexts `client` sees, once those going away have gone (or after a generous while).
+Json contexts_once_gone(Client& client) {
+  Json contexts;
+  for (int tries = 0; tries < 100; ++tries) {
+    contexts = client.call("Target.getBrowserContexts")["result"]["browserContextIds"];
+    if (contexts.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return contexts;
+}
+
 Json auto_attach(bool wait) {
   return {{"autoAttach", true}, {"waitForDebuggerOnStart", wait}, {"flatten", true}, {"filter", Json::array({{{"type", "page"}}})}};
 }
@@ -206,13 +227,7 @@ TEST_F(ChromiumTest, TwoClientsEachHaveTheirOwnSessionsIdsAndContexts) {
   a.call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", context}});
   EXPECT_EQ(b.call("Target.getBrowserContexts")["result"]["browserContextIds"], Json::array({context}));
   a.close();
-  Json contexts;
-  for (int tries = 0; tries < 100; ++tries) {
-    contexts = b.call("Target.getBrowserContexts")["result"]["browserContextIds"];
-    if (contexts.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(contexts, Json::array());
+  EXPECT_EQ(contexts_once_gone(b), Json::array());
 }
 
 TEST_F(ChromiumTest, APopupWaitsForEveryClientThatHoldsNewTargets) {
@@ -241,11 +256,35 @@ TEST_F(ChromiumTest, APopupWaitsForEveryClientThatHoldsNewTargets) {
   EXPECT_EQ(now, "ran");
 }
 
-TEST_F(ChromiumTest, BrowserCloseFromAClientEndsTheBrowser) {
-  Client a(port_, browser_path());
-  a.call("Browser.close");
-  ASSERT_TRUE(wait([&] { return ended_.has_value(); }));
-  EXPECT_EQ(*ended_, "o Chromium terminou com o código 0");
+TEST_F(ChromiumTest, ABrowserCloseEndsOnlyItsClientAndTheOverlaysPageStays) {
+  Client a(port_, browser_path()), b(port_, browser_path());
+  b.call("Target.setAutoAttach", auto_attach(false));
+  std::string overlay = b.event("Target.attachedToTarget")["params"]["targetInfo"]["targetId"];
+  EXPECT_EQ(a.call("Target.closeTarget", {{"targetId", overlay}})["error"]["message"],
+            "a página do navegador do Nalvo é do usuário: nenhum cliente a fecha");
+
+  // A page of the client's own context draws and takes input in its window out of sight.
+  std::string context = a.call("Target.createBrowserContext")["result"]["browserContextId"];
+  Json created = a.call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", context}});
+  ASSERT_TRUE(created.contains("result")) << created.dump();
+  std::string session = a.call("Target.attachToTarget", {{"targetId", created["result"]["targetId"]}, {"flatten", true}})["result"]["sessionId"];
+  a.call("Runtime.evaluate", {{"expression", "document.body.innerHTML = '<button style=\"position:fixed;left:0;top:0;width:100px;height:100px\" onclick=\"document.title=1\">b</button>'"}}, session);
+  Json shot = a.call("Page.captureScreenshot", Json::object(), session);
+  EXPECT_GT(shot["result"]["data"].get<std::string>().size(), 100u) << shot.dump().substr(0, 200);
+  for (const char* type : {"mousePressed", "mouseReleased"})
+    a.call("Input.dispatchMouseEvent", {{"type", type}, {"x", 50}, {"y", 50}, {"button", "left"}, {"clickCount", 1}}, session);
+  EXPECT_EQ(a.call("Runtime.evaluate", {{"expression", "document.title"}}, session)["result"]["result"]["value"], "1");
+  EXPECT_EQ(b.call("Target.disposeBrowserContext", {{"browserContextId", context}})["error"]["message"],
+            "este contexto é de outro cliente: só ele o descarta");
+
+  // Its Browser.close is answered as the browser's own, then its connection ends and its context goes.
+  Json closed = a.call("Browser.close");
+  EXPECT_EQ(closed["result"], Json::object()) << closed.dump();
+  EXPECT_TRUE(a.ends());
+  EXPECT_EQ(contexts_once_gone(b), Json::array());
+  EXPECT_EQ(b.call("Target.getTargetInfo", {{"targetId", overlay}})["result"]["targetInfo"]["type"], "page");
+  std::lock_guard lock(mutex_);
+  EXPECT_FALSE(ended_.has_value()) << "the browser runs on";
 }
 
 }  // namespace

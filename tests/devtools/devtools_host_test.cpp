@@ -67,9 +67,9 @@ class DevToolsHostTest : public ::testing::Test {
     EXPECT_TRUE(owner_.run_until([&] { return started.has_value(); }));
     return started ? std::move(*started) : Result<std::uint32_t>(fail("no answer"));
   }
-  Result<Json> call(LocalClient& client, const std::string& method) {
+  Result<Json> call(LocalClient& client, const std::string& method, Json params = Json::object()) {
     std::optional<Result<Json>> answer;
-    client.call(method, Json::object(), {}, [&](Result<Json> result) { answer = std::move(result); });
+    client.call(method, std::move(params), {}, [&](Result<Json> result) { answer = std::move(result); });
     EXPECT_TRUE(owner_.run_until([&] { return answer.has_value(); }));
     return answer ? std::move(*answer) : Result<Json>(fail("no answer"));
   }
@@ -129,6 +129,21 @@ TEST_F(DevToolsHostTest, AStopReturnsAtOnceAndTheNextStartWaitsForTheOldBrowser)
   EXPECT_FALSE(running(old));
   EXPECT_NE(static_cast<pid_t>(*second), old);
   EXPECT_FALSE(ended_.has_value()) << "a stopped browser's end is not reported";
+}
+
+TEST_F(DevToolsHostTest, AReplyPastTheFrameLimitIsDroppedAndThePipeGoesOn) {
+  ASSERT_TRUE(start(""));
+  std::shared_ptr<LocalClient> client = host_.connect();
+  Result<Json> under = call(*client, "Test.huge", {{"bytes", 1 << 20}});
+  ASSERT_TRUE(under) << under.error();
+  EXPECT_EQ((*under)["value"].get<std::string>().size(), 1u << 20);
+  Result<Json> past = call(*client, "Test.huge", {{"bytes", (256 << 20) + 1}});
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error(), "a resposta do navegador passou do limite de 256 MiB e foi descartada");
+  Result<Json> after = call(*client, "Browser.getVersion");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ((*after)["product"], "Fake/1");
+  EXPECT_FALSE(ended_.has_value());
 }
 
 TEST_F(DevToolsHostTest, ATakenPortStartsNoBrowser) {

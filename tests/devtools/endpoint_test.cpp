@@ -35,7 +35,7 @@ class EndpointTest : public ::testing::Test {
 
   void start(Endpoint::Admit admit) {
     browser_.to_multiplexer = [this](std::string message) { multiplexer_->from_browser(message); };
-    multiplexer_ = std::make_unique<Multiplexer>([this](std::string message) {
+    multiplexer_ = std::make_unique<Multiplexer>([this](std::string message, ClientId) {
       browser_.take(std::move(message));
       asio::post(io_, [this] { browser_.pump(); });
     });

@@ -72,21 +72,34 @@ TEST(RewriteMessage, ReplacesTheIdAndTheSessionWhereverTheyStand) {
 TEST(PipeFrames, SplitsTheStreamAtNulBytesWhereverTheReadsEnd) {
   PipeFrames frames(64);
   std::vector<std::string> messages;
-  EXPECT_TRUE(frames.add(R"({"id":1})", messages));
+  std::vector<DroppedFrame> dropped;
+  frames.add(R"({"id":1})", messages, dropped);
   EXPECT_TRUE(messages.empty());
-  EXPECT_TRUE(frames.add("\0{\"id\":2}\0{\"me"s, messages));
-  EXPECT_TRUE(frames.add("thod\":\"x\"}\0\0"s, messages));
+  frames.add("\0{\"id\":2}\0{\"me"s, messages, dropped);
+  frames.add("thod\":\"x\"}\0\0"s, messages, dropped);
   EXPECT_EQ(messages, (std::vector<std::string>{R"({"id":1})", R"({"id":2})", R"({"method":"x"})", ""}));
+  EXPECT_TRUE(dropped.empty());
   EXPECT_EQ(pipe_frame(R"({"id":3})"), "{\"id\":3}\0"s);
 }
 
-TEST(PipeFrames, BreaksOnAMessagePastItsLimit) {
-  PipeFrames frames(8);
+TEST(PipeFrames, SkipsAMessagePastItsLimitAndGoesOn) {
+  PipeFrames frames(24);
   std::vector<std::string> messages;
-  EXPECT_TRUE(frames.add("12345678\0"s, messages));
-  EXPECT_FALSE(frames.add("1234", messages) && frames.add("56789", messages));
-  PipeFrames whole(8);
-  EXPECT_FALSE(whole.add("123456789\0"s, messages));
+  std::vector<DroppedFrame> dropped;
+  const std::string at_limit = R"({"id":1,"result":"1234"})";
+  ASSERT_EQ(at_limit.size(), 24u);
+  frames.add(at_limit + '\0', messages, dropped);
+  // Past the limit across reads, and within one read, with what follows it kept.
+  frames.add(R"({"id":12,"result":")", messages, dropped);
+  for (int read = 0; read < 100; ++read) frames.add(std::string(1000, 'x'), messages, dropped);
+  frames.add("\"}\0{\"id\":3}\0"s, messages, dropped);
+  frames.add("{\"method\":\"Big.event\",\"params\":\"yyyyyyyyyyyyyyyyyyyy\"}\0 { \"id\" : 44 , \"result\":\"zzzzzzzzzzzzzzzz\"}\0"s, messages, dropped);
+  frames.add("{\"id\":5}\0"s, messages, dropped);
+  EXPECT_EQ(messages, (std::vector<std::string>{at_limit, R"({"id":3})", R"({"id":5})"}));
+  ASSERT_EQ(dropped.size(), 3u);
+  EXPECT_EQ(dropped[0].id, "12");
+  EXPECT_EQ(dropped[1].id, std::nullopt) << "an event has no requester";
+  EXPECT_EQ(dropped[2].id, "44");
 }
 
 }  // namespace

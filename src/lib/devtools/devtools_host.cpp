@@ -7,9 +7,11 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "common/log.hpp"
 #include "devtools/host_core.hpp"
 #include "platform/socket_fd.hpp"
 
@@ -63,10 +65,12 @@ void HostCore::begin(DevToolsHost::Launch launch, std::function<void(Result<std:
   browser->started = std::move(started);
   browser->ended = std::move(ended);
   RunningBrowser* raw = browser.get();
-  browser->multiplexer = std::make_unique<Multiplexer>([this, raw](std::string message) {
-    raw->outgoing.push_back(pipe_frame(message));
-    if (!raw->writing) write_pipe(raw->shared_from_this());
-  });
+  browser->multiplexer = std::make_unique<Multiplexer>(
+      [this, raw](std::string message, ClientId from) {
+        raw->outgoing.push_back({pipe_frame(message), from});
+        if (!raw->writing) write_pipe(raw->shared_from_this());
+      },
+      [this, raw](ClientId from) { discard(*raw, from); });
   if (launch.port) {
     browser->endpoint = std::make_unique<Endpoint>(io, *browser->multiplexer, launch.admit);
     Status bound = browser->endpoint->listen(*launch.port);
@@ -138,9 +142,16 @@ void HostCore::read_pipe(std::shared_ptr<RunningBrowser> browser) {
   browser->pipe.async_read_some(asio::buffer(browser->buffer), [this, browser](boost::system::error_code error, std::size_t got) {
     if (error) return disconnect(*browser);
     std::vector<std::string> messages;
-    if (!browser->frames.add(std::string_view(browser->buffer.data(), got), messages)) return disconnect(*browser);
-    for (const std::string& message : messages) {
+    std::vector<DroppedFrame> dropped;
+    browser->frames.add(std::string_view(browser->buffer.data(), got), messages, dropped);
+    for (const DroppedFrame& frame : dropped) {
+      log_error("[devtools] mensagem do navegador descartada: passou do limite de " +
+                std::to_string(browser->frames.limit() >> 20) + " MiB\n");
+      browser->multiplexer->dropped_from_browser(frame.id, browser->frames.limit());
+    }
+    for (std::string& message : messages) {
       browser->multiplexer->from_browser(message);
+      std::string().swap(message);  // a large reply is let go as soon as it is passed on
       if (!browser->pipe.is_open()) return;
     }
     read_pipe(browser);
@@ -153,12 +164,22 @@ void HostCore::write_pipe(std::shared_ptr<RunningBrowser> browser) {
     return;
   }
   browser->writing = true;
-  asio::async_write(browser->pipe, asio::buffer(browser->outgoing.front()),
+  asio::async_write(browser->pipe, asio::buffer(browser->outgoing.front().bytes),
                     [this, browser](boost::system::error_code error, std::size_t) {
                       if (error || !browser->pipe.is_open()) return disconnect(*browser);
+                      RunningBrowser::Frame sent = std::move(browser->outgoing.front());
                       browser->outgoing.pop_front();
+                      browser->multiplexer->written(sent.from, sent.bytes.size());
                       write_pipe(browser);
                     });
+}
+
+void HostCore::discard(RunningBrowser& browser, ClientId from) {
+  if (from == 0) return;
+  auto first = browser.outgoing.begin();
+  if (browser.writing && first != browser.outgoing.end()) ++first;  // in flight: the write points into it
+  browser.outgoing.erase(std::remove_if(first, browser.outgoing.end(), [from](const RunningBrowser::Frame& frame) { return frame.from == from; }),
+                         browser.outgoing.end());
 }
 
 // The pipe broke or closed: the browser is gone for every client, whatever its process does next.
@@ -231,7 +252,7 @@ void HostCore::stop_soon() {
 void HostCore::local_joins(const std::shared_ptr<LocalSink>& sink) {
   if (!current_ || !current_->pipe.is_open()) return sink->close();
   sink->browser = current_;
-  sink->id = current_->multiplexer->connect_browser_client(sink);
+  sink->id = current_->multiplexer->connect_shell_client(sink);
 }
 
 void HostCore::local_message(LocalSink& sink, const std::string& message) {

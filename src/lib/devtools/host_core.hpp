@@ -24,9 +24,14 @@ struct RunningBrowser : std::enable_shared_from_this<RunningBrowser> {
   platform::ChildProcess child;
   boost::asio::posix::stream_descriptor exit_watch;
   boost::asio::local::stream_protocol::socket pipe;
-  PipeFrames frames{512u << 20};
+  // As large as the clients' own WebSocket libraries take (Playwright, puppeteer: 256 MiB).
+  PipeFrames frames{256u << 20};
   std::vector<char> buffer = std::vector<char>(1u << 20);
-  std::deque<std::string> outgoing;
+  struct Frame {
+    std::string bytes;
+    ClientId from = 0;
+  };
+  std::deque<Frame> outgoing;
   bool writing = false;
   std::unique_ptr<Multiplexer> multiplexer;
   std::unique_ptr<Endpoint> endpoint;
@@ -79,6 +84,8 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   void fact_known(const std::shared_ptr<RunningBrowser>& browser);
   void ended(const std::shared_ptr<RunningBrowser>& browser, const std::string& how);
   void disconnect(RunningBrowser& browser);
+  // Forgets the frames `from` queued that are not being written yet.
+  void discard(RunningBrowser& browser, ClientId from);
   void stop_soon();
 
   std::shared_ptr<RunningBrowser> current_;

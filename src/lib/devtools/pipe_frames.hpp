@@ -2,24 +2,33 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nalvo::devtools {
 
+// A message that grew past the limit: only its start is kept, enough to tell whose reply it was.
+struct DroppedFrame {
+  std::optional<std::string> id;  // the top-level id, when the message starts with it as the browser writes
+};
+
 class PipeFrames {
  public:
-  // A message longer than `limit` bytes breaks the stream: the browser never sends one.
+  // A message longer than `limit` bytes is not held: the rest of it is skipped up to its separator.
   explicit PipeFrames(std::size_t limit) : limit_(limit) {}
 
   // Takes the next bytes read from the pipe and appends the messages they complete, in order, to
-  // `messages`; false once a message has grown past the limit.
-  bool add(std::string_view bytes, std::vector<std::string>& messages);
+  // `messages`, and to `dropped` those that ended past the limit.
+  void add(std::string_view bytes, std::vector<std::string>& messages, std::vector<DroppedFrame>& dropped);
+
+  std::size_t limit() const { return limit_; }
 
  private:
   std::size_t limit_;
   std::string partial_;
+  bool skipping_ = false;  // inside a message past the limit; `partial_` holds its start
 };
 
 // `message` as it goes on the pipe.

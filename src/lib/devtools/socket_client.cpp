@@ -10,8 +10,13 @@ namespace nalvo::devtools {
 
 namespace beast = boost::beast;
 
+namespace {
+// How long a closed client's last messages may take to be written before its socket goes.
+constexpr auto close_grace = std::chrono::seconds(5);
+}  // namespace
+
 SocketClient::SocketClient(std::shared_ptr<EndpointState> state, Socket socket)
-    : state_(std::move(state)), socket_(std::move(socket)) {
+    : state_(std::move(state)), socket_(std::move(socket)), close_timer_(state_->io) {
   socket_.read_message_max(client_message_limit);
   // One frame per message: the browser's own endpoint does the same, and fragments only cost.
   socket_.auto_fragment(false);
@@ -32,7 +37,19 @@ void SocketClient::read_next() {
     std::string message = beast::buffers_to_string(self->incoming_.data());
     self->incoming_.consume(self->incoming_.size());
     self->state_->multiplexer.from_client(self->id_, message);
-    if (!self->ended_) self->read_next();
+    if (self->ended_ || !self->joined_) return;
+    // Over its bound toward the browser it waits, as a terminal whose pump stops reading.
+    if (self->state_->multiplexer.reading_paused(self->id_)) self->paused_ = true;
+    else self->read_next();
+  });
+}
+
+void SocketClient::resume() {
+  if (!paused_ || ended_) return;
+  paused_ = false;
+  // Not from inside the multiplexer's call: the read may complete at once.
+  boost::asio::post(state_->io, [self = shared_from_this()] {
+    if (!self->ended_ && self->joined_) self->read_next();
   });
 }
 
@@ -54,6 +71,7 @@ void SocketClient::deliver(std::string message) {
 void SocketClient::write_next() {
   if (outgoing_.empty() || ended_) {
     writing_ = false;
+    if (closing_) shut();
     return;
   }
   writing_ = true;
@@ -76,15 +94,25 @@ void SocketClient::end(const std::string& why) {
 }
 
 void SocketClient::close() {
-  // The multiplexer forgot this client already; the socket goes once the multiplexer has returned.
+  // The multiplexer forgot this client already; the socket goes once the multiplexer has returned
+  // and what it was given last (an answer to its Browser.close) is written, or after a while.
   joined_ = false;
-  boost::asio::post(state_->io, [self = shared_from_this()] { self->shut(); });
+  closing_ = true;
+  if (!writing_) {
+    boost::asio::post(state_->io, [self = shared_from_this()] { self->shut(); });
+    return;
+  }
+  close_timer_.expires_after(close_grace);
+  close_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (!error) self->shut();
+  });
 }
 
 void SocketClient::shut() {
   if (ended_) return;
   ended_ = true;
   joined_ = false;
+  close_timer_.cancel();
   // The queue goes with the client, not before: a write in flight may still point into it.
   beast::error_code ignored;
   beast::get_lowest_layer(socket_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);

@@ -1,7 +1,9 @@
-// One WebSocket client of the multiplexer, with a bounded queue: a client that stops reading is
-// disconnected once it falls too far behind, and never holds up the browser or the other clients.
+// One WebSocket client of the multiplexer, with bounded queues: a client that stops reading is
+// disconnected once it falls too far behind, one that sends faster than the browser reads is not
+// read until the browser has caught up, and neither holds up the browser or the other clients.
 #pragma once
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -30,6 +32,7 @@ class SocketClient : public ClientSink, public Connection, public std::enable_sh
 
   void deliver(std::string message) override;
   void close() override;
+  void resume() override;
   void shut() override;
 
  private:
@@ -47,6 +50,9 @@ class SocketClient : public ClientSink, public Connection, public std::enable_sh
   std::deque<std::string> outgoing_;
   std::size_t queued_bytes_ = 0;  // in `outgoing_` past its front
   bool writing_ = false;
+  bool paused_ = false;   // not reading while its commands wait for the pipe
+  bool closing_ = false;  // let go by the multiplexer: the socket goes once the queue is written
+  boost::asio::steady_timer close_timer_;
 };
 
 }  // namespace nalvo::devtools

@@ -26,6 +26,10 @@ def read_message():
 def send(message):
     os.write(4, json.dumps(message).encode() + b'\0')
 
+def write_all(data):
+    while data:
+        data = data[os.write(4, data):]
+
 def reply(command, result):
     message = {'id': command['id'], 'result': result}
     if 'sessionId' in command:
@@ -48,6 +52,15 @@ while True:
         ctypes.CDLL(None).prctl(2, ctypes.byref(signal_number))  # PR_GET_PDEATHSIG
         reply(command, {'pdeathsig': signal_number.value, 'stdout': os.readlink('/proc/self/fd/1'),
                         'fds': sorted(int(fd) for fd in os.listdir('/proc/self/fd'))})
+    elif method == 'Test.huge':
+        # A reply of the size asked, streamed as the browser writes one: its id first.
+        write_all(b'{"id":%d,"result":{"value":"' % command['id'])
+        left = command['params']['bytes']
+        chunk = b'x' * (1 << 20)
+        while left > 0:
+            write_all(chunk[:left])
+            left -= len(chunk)
+        write_all(b'"}}\0')
     elif method == 'Test.exit':
         raise SystemExit(3)
     elif method == 'Target.setAutoAttach' and mode == 'die-at-auto-attach':
