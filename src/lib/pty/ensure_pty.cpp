@@ -8,7 +8,9 @@
 #include "common/bridge_token.hpp"
 #include "common/display_path.hpp"
 #include "common/log.hpp"
+#include "platform/pty_foreground.hpp"
 #include "platform/pty_shell.hpp"
+#include "pty/deliver.hpp"
 #include "pty/launch_command.hpp"
 #include "pty/launch_spacing.hpp"
 #include "pty/live_pumps.hpp"
@@ -129,14 +131,19 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   session.scrollback = ring;
   auto credit = state.credits.open(id);
   session.credit = credit;
+  session.shell_executable = platform::process_executable(session.child->pid()).value_or("");
+  auto screen = state.screens.open(id, 24, 80, app, [&state](const std::shared_ptr<TerminalScreen>& quiet) {
+    attend_quiet_terminal(state, quiet);
+  });
+  session.screen = screen;
   {
     auto lock = state.lock();
     if (lock.broken()) return fail(broken_table_text);
     state.sessions.insert_or_assign(id, std::move(session));
   }
   try {
-    std::thread([&app, id, reader = std::move(reader.value()), ring, credit, running = LivePump()]() mutable {
-      run_pty_output_pump(app, id, std::move(reader), ring, std::move(credit));
+    std::thread([&app, id, reader = std::move(reader.value()), ring, credit, screen, running = LivePump()]() mutable {
+      run_pty_output_pump(app, id, std::move(reader), ring, std::move(credit), std::move(screen));
     }).detach();
   } catch (const std::system_error& error) {
     // Without a pump the terminal would show nothing: take the session back out.
