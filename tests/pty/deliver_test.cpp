@@ -127,12 +127,18 @@ TEST_F(DeliverTest, QuestionOnTheScreenHoldsDeliveriesInOrderUntilItIsAnswered) 
   ASSERT_EQ(first.held.size(), 1u);
   EXPECT_EQ(first.held[0].question, "Do you want to proceed?");
   ASSERT_EQ(second.held.size(), 1u);
-  // The page is told the screen asks, from the back end's screen alone.
-  ASSERT_TRUE(sink.wait_for([](const auto& events) {
-    for (const auto& event : events)
-      if (event.name == "pty-attention" && event.payload["id"] == "t-ask" && event.payload["attention"] == true) return true;
-    return false;
-  }, 15s));
+  // The page is told the screen asks, from the back end's screen alone; a view bound again is told again.
+  auto told = [](std::size_t times) {
+    return [times](const auto& events) {
+      std::size_t seen = 0;
+      for (const auto& event : events)
+        if (event.name == "pty-attention" && event.payload["id"] == "t-ask" && event.payload["attention"] == true) ++seen;
+      return seen >= times;
+    };
+  };
+  ASSERT_TRUE(sink.wait_for(told(1), 15s));
+  ASSERT_TRUE(start("t-ask"));
+  ASSERT_TRUE(sink.wait_for(told(2), 15s));
   // Only the user's own key answers: the held texts would have answered with their first byte.
   ASSERT_TRUE(write_pty(state, "t-ask", "1"));
   ASSERT_TRUE(wait_output("t-ask", "MSG-one\rMSG-two\r"));

@@ -102,6 +102,27 @@ const std::vector<ScreenCase>& screen_cases() {
       {"question left behind by the alternate screen",
        "$ vim\r\n\x1b[?1049h\x1b[HDo you want to proceed? (y/n)\x1b[?1049l\r\n$ ", false},
       {"plain shell prompt", "user@host:~/proj$ ", false},
+      {"menu choice without space", "❯2. Não", true},
+      {"answer NAO after blanks", "❯   NAO", true},
+      {"answer Don't", "❯ Don't allow", true},
+      {"answer prefix only", "❯ nothing to do", true},
+      {"allow menu", "❯ Allow once", true},
+      {"y/n as a word", "continue y/n", true},
+      {"yes/no", "answer yes/no please", true},
+      {"would you like", "Would you like me to run the tests", true},
+      {"continue?", "Continue? ", true},
+      {"press enter", "Press Enter to continue", true},
+      {"allow this", "Allow this command", true},
+      {"build output", "compiling 12 files\r\nok\r\n", false},
+      {"y/n glued inside a word", "they/nothing", false},
+      {"menu marker alone", "❯ ", false},
+      {"nothing", "", false},
+      {"question only in the window title", "\x1b]0;Do you want coffee?\x07\x1b]2;approve\x1b\\$ ", false},
+      {"colour codes take no room", "Do you want to proceed? " + [] {
+         std::string out;
+         for (int i = 0; i < 70; ++i) out += "\x1b[31mxxxxxxxxxx\x1b[0m";
+         return out;
+       }(), true},
   };
   return cases;
 }

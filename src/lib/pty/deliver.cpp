@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 
-#include "common/json.hpp"
 #include "platform/pty_foreground.hpp"
 #include "pty/output_pump.hpp"
 
@@ -177,12 +176,7 @@ void attend_quiet_terminal(PtyState& state, const std::shared_ptr<TerminalScreen
     at_prompt = shell_at_prompt(found->second);
   }
   QuietVerdict verdict = screen->judge(at_prompt);
-  if (verdict.newly_asking) {
-    Json payload = Json::object();
-    payload["id"] = screen->id();
-    payload["attention"] = true;
-    screen->events().emit("pty-attention", payload);
-  }
+  if (verdict.newly_asking) emit_screen_asks(screen->events(), screen->id());
   if (!verdict.release) return;
   // One at a time, each submitted before the next, each judged against the screen as it is then.
   while (auto released = take_release(state, screen)) {

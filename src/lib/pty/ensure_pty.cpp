@@ -26,8 +26,10 @@ namespace {
 
 std::string log_tag(const char* name, const std::string& id) { return "[" + std::string(name) + ":" + id + "] "; }
 
-// Step one of ensure_pty: a live session is re-attached; a dead one is dropped.
-std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const EnsurePtyRequest& request) {
+// Step one of ensure_pty: a live session is re-attached; a dead one is dropped. `screen` gets the
+// re-attached session's screen.
+std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const EnsurePtyRequest& request,
+                                                         std::shared_ptr<TerminalScreen>& screen) {
   auto lock = state.lock();
   if (lock.broken()) return Result<EnsurePtyResult>(fail(broken_table_text));
   auto found = state.sessions.find(request.id);
@@ -35,6 +37,7 @@ std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const 
   Result<std::optional<int>> status = found->second.child->try_wait();
   if (!status || !status.value()) {
     found->second.workspace_id = request.workspace_id;
+    screen = found->second.screen;
     std::string text = found->second.scrollback->read_text();
     log_info(log_tag("ensure_pty", request.id) + "reattach\n");
     return Result<EnsurePtyResult>(EnsurePtyResult{true, std::move(text)});
@@ -104,7 +107,12 @@ Error launch_failure(const std::string& id, std::string message) {
 // The body of ensure_pty, in the terminal's turn.
 Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const BridgeState& bridge,
                                           const EnsurePtyRequest& request) {
-  if (auto answered = reattach_if_alive(state, request)) return std::move(*answered);
+  std::shared_ptr<TerminalScreen> reattached;
+  if (auto answered = reattach_if_alive(state, request, reattached)) {
+    // The view being bound listens already; it shows the mark its screen still has.
+    if (reattached && reattached->told_asking()) emit_screen_asks(app, request.id);
+    return std::move(*answered);
+  }
   const std::string& id = request.id;
   log_info(log_tag("create_pty", id) + "iniciando...\n");
   std::string command = initial_command(request);

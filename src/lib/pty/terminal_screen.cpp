@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/json.hpp"
 #include "common/log.hpp"
 #include "pty/screen_attention.hpp"
 
@@ -86,6 +87,11 @@ std::size_t TerminalScreen::held_count() {
   return held_.size();
 }
 
+bool TerminalScreen::told_asking() {
+  std::lock_guard lock(mutex_);
+  return told_asking_;
+}
+
 void TerminalScreen::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
@@ -94,6 +100,13 @@ void TerminalScreen::close() {
            " mensagem(ns) em espera descartada(s): terminal fechado\n");
   held_.clear();
   held_bytes_ = 0;
+}
+
+void emit_screen_asks(EventSink& events, const std::string& id) {
+  Json payload = Json::object();
+  payload["id"] = id;
+  payload["attention"] = true;
+  events.emit("pty-attention", payload);
 }
 
 TerminalScreens::~TerminalScreens() {

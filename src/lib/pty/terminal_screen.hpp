@@ -71,6 +71,8 @@ class TerminalScreen {
   // prompt, where it is shown); with `bracketed` set to the paste mode.
   std::optional<std::string> take_released(bool shell_at_prompt, bool& bracketed);
   std::size_t held_count();
+  // The page was told the screen asks, and no output came since: a view shown again gets the mark.
+  bool told_asking();
   // The terminal closed: what waits is dropped, with a log line, and nothing waits again.
   void close();
 
@@ -89,6 +91,9 @@ class TerminalScreen {
   std::size_t held_bytes_ = 0;
   bool closed_ = false;
 };
+
+// Tells the pages that terminal `id`'s screen asks its user for a decision ("pty-attention").
+void emit_screen_asks(EventSink& events, const std::string& id);
 
 // Every terminal's screen, and one thread that hands each quiet terminal to `on_quiet` (with no
 // lock held), so a mark and a held delivery follow a screen whether or not the page draws it.
