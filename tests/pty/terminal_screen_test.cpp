@@ -80,5 +80,21 @@ TEST_F(TerminalScreenTest, JudgedOncePerQuietSpellAndToldOncePerOutput) {
   EXPECT_FALSE(screen.judge(true).newly_asking);
 }
 
+TEST_F(TerminalScreenTest, AFloodLeavesTheNewestOutputOnTheScreenAndThePasteModeExact) {
+  screen.feed("\x1b[?2004h");
+  std::string lines;
+  for (int i = 0; lines.size() < max_unfed_bytes; ++i) lines += "build step " + std::to_string(i) + " ok\r\n";
+  screen.feed(lines);
+  screen.feed(lines);
+  screen.feed(kQuestion);
+  AdmissionResult admission = screen.admit("m", false);
+  EXPECT_EQ(admission.admission, Admission::held);
+  EXPECT_EQ(admission.question, "Do you want to proceed?");
+  bool bracketed = false;
+  screen.feed(kAnswered);
+  EXPECT_EQ(screen.take_released(false, bracketed), "m");
+  EXPECT_TRUE(bracketed);
+}
+
 }  // namespace
 }  // namespace nalvo::pty::testing

@@ -2,6 +2,7 @@
 // watcher polls the quiet ones, which costs nothing per chunk of output.
 #include "pty/terminal_screen.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "common/json.hpp"
@@ -15,19 +16,51 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds watch_interval{100};
 constexpr const char* behind_others_text = "mensagens anteriores ainda em espera";
 
+// Takes the oldest `limit` bytes of `unfed` out.
+std::string take_front(std::string& unfed, std::size_t limit) {
+  if (unfed.size() <= limit) return std::exchange(unfed, std::string());
+  std::string front = unfed.substr(0, limit);
+  unfed.erase(0, limit);
+  return front;
+}
+
 }  // namespace
 
 void TerminalScreen::feed(std::string_view output) {
   std::lock_guard lock(mutex_);
-  model_.feed(output);
   paste_.feed(output);
+  unfed_.append(output);
+  if (unfed_.size() > max_unfed_bytes) unfed_.erase(0, unfed_.size() - kept_unfed_bytes);
   last_output_ = Clock::now();
   unjudged_ = true;
   told_asking_ = false;  // the page clears its mark on output too
 }
 
+void TerminalScreen::catch_up(std::size_t limit) {
+  std::lock_guard model(model_mutex_);
+  std::string slice;
+  {
+    std::lock_guard lock(mutex_);
+    slice = take_front(unfed_, limit);
+  }
+  if (!slice.empty()) model_.feed(slice);
+}
+
+void TerminalScreen::catch_up_fully_locked() {
+  while (true) {
+    std::string slice;
+    {
+      std::lock_guard lock(mutex_);
+      slice = take_front(unfed_, screen_feed_slice);
+    }
+    if (slice.empty()) return;
+    model_.feed(slice);
+  }
+}
+
 void TerminalScreen::resize(int rows, int cols) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard model(model_mutex_);
+  catch_up_fully_locked();
   model_.resize(rows, cols);
 }
 
@@ -39,11 +72,14 @@ bool TerminalScreen::bracketed_paste() {
 std::optional<std::string> TerminalScreen::question_locked() const { return screen_question(model_.text()); }
 
 std::optional<std::string> TerminalScreen::question() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard model(model_mutex_);
+  catch_up_fully_locked();
   return question_locked();
 }
 
 AdmissionResult TerminalScreen::admit(const std::string& text, bool shell_at_prompt) {
+  std::lock_guard model(model_mutex_);
+  catch_up_fully_locked();
   std::lock_guard lock(mutex_);
   if (shell_at_prompt && held_.empty()) return {Admission::show, false, {}};
   std::optional<std::string> asking;
@@ -62,6 +98,8 @@ bool TerminalScreen::quiet_due(Clock::time_point now) {
 }
 
 QuietVerdict TerminalScreen::judge(bool shell_at_prompt) {
+  std::lock_guard model(model_mutex_);
+  catch_up_fully_locked();
   std::lock_guard lock(mutex_);
   unjudged_ = false;
   bool asking = !shell_at_prompt && question_locked().has_value();
@@ -73,6 +111,8 @@ QuietVerdict TerminalScreen::judge(bool shell_at_prompt) {
 }
 
 std::optional<std::string> TerminalScreen::take_released(bool shell_at_prompt, bool& bracketed) {
+  std::lock_guard model(model_mutex_);
+  catch_up_fully_locked();
   std::lock_guard lock(mutex_);
   if (held_.empty() || (!shell_at_prompt && question_locked())) return std::nullopt;
   std::string text = std::move(held_.front());
@@ -128,13 +168,14 @@ std::shared_ptr<TerminalScreen> TerminalScreens::open(const std::string& id, int
   return screen;
 }
 
-// Every interval, the screens whose output went quiet are handed over; closed ones are forgotten.
+// Every interval, each screen's emulator takes a slice of its output, and the screens whose output went
+// quiet are handed over; closed ones are forgotten.
 void TerminalScreens::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     wake_.wait_for(lock, watch_interval, [this] { return stopping_; });
     if (stopping_) return;
-    std::vector<std::shared_ptr<TerminalScreen>> due;
+    std::vector<std::shared_ptr<TerminalScreen>> due;  // every live screen, for its slice
     const auto now = Clock::now();
     for (auto entry = screens_.begin(); entry != screens_.end();) {
       auto screen = entry->second.lock();
@@ -142,12 +183,15 @@ void TerminalScreens::watch() {
         entry = screens_.erase(entry);
         continue;
       }
-      if (screen->quiet_due(now)) due.push_back(std::move(screen));
+      due.push_back(std::move(screen));
       ++entry;
     }
     QuietHandler handler = on_quiet_;
     lock.unlock();
-    for (const auto& screen : due) handler(screen);
+    for (const auto& screen : due) {
+      screen->catch_up();
+      if (screen->quiet_due(now)) handler(screen);
+    }
     due.clear();
     lock.lock();
   }

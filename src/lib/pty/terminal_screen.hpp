@@ -26,6 +26,12 @@ inline constexpr std::chrono::milliseconds screen_quiet_time{900};
 // What may wait for one terminal's user; past either bound a delivery is refused.
 inline constexpr std::size_t max_held_deliveries = 16;
 inline constexpr std::size_t max_held_bytes = 256 * 1024;
+// The emulator is fed apart from the pump, by the watcher and whoever reads the screen, at most this
+// much per screen and watch. Output it has not taken yet is kept up to the first bound; past it, only
+// the newest of it (the second bound), which decides what a screen shows after a flood.
+inline constexpr std::size_t screen_feed_slice = 256 * 1024;
+inline constexpr std::size_t max_unfed_bytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kept_unfed_bytes = 512 * 1024;
 
 // How a delivery to a terminal goes.
 enum class Admission {
@@ -55,8 +61,10 @@ class TerminalScreen {
 
   const std::string& id() const { return id_; }
   EventSink& events() const { return events_; }
-  // The terminal's output, in order.
+  // The terminal's output, in order: the paste mode follows it at once, the emulator takes it later.
   void feed(std::string_view output);
+  // Gives the emulator up to `limit` bytes of the output it has not taken yet.
+  void catch_up(std::size_t limit = screen_feed_slice);
   void resize(int rows, int cols);
   bool bracketed_paste();
   // The line near the cursor that asks the user something now, if any.
@@ -77,12 +85,18 @@ class TerminalScreen {
   void close();
 
  private:
+  // With `model_mutex_` held: the emulator takes everything not fed yet.
+  void catch_up_fully_locked();
   std::optional<std::string> question_locked() const;
 
   const std::string id_;
   EventSink& events_;
-  std::mutex mutex_;
+  // Taken before `mutex_` when both are needed; the pump takes only `mutex_`, so it never waits for
+  // the emulator.
+  std::mutex model_mutex_;
   ScreenModel model_;
+  std::mutex mutex_;
+  std::string unfed_;
   PasteModeTracker paste_;
   std::chrono::steady_clock::time_point last_output_{};
   bool unjudged_ = false;   // output since the last judgement
