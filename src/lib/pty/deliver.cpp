@@ -105,7 +105,6 @@ DeliveryReport deliver_to_terminals(PtyState& state, const std::vector<std::stri
   std::vector<Piece> typed;
   std::vector<std::string> typed_ids;
   std::vector<Notice> notices;
-  const std::string whole(text);
   {
     auto lock = state.lock();
     // A broken table is left alone: nothing is typed anywhere.
@@ -116,7 +115,7 @@ DeliveryReport deliver_to_terminals(PtyState& state, const std::vector<std::stri
       PtySession& session = found->second;
       const bool at_prompt = shell_at_prompt(session);
       AdmissionResult admission{at_prompt ? Admission::show : Admission::type, false, {}};
-      if (session.screen) admission = session.screen->admit(whole, at_prompt);
+      if (session.screen) admission = session.screen->admit(text, at_prompt);
       switch (admission.admission) {
         case Admission::type:
           typed.push_back({session.writer, pasted_text(text, admission.bracketed)});

@@ -77,7 +77,7 @@ std::optional<std::string> TerminalScreen::question() {
   return question_locked();
 }
 
-AdmissionResult TerminalScreen::admit(const std::string& text, bool shell_at_prompt) {
+AdmissionResult TerminalScreen::admit(std::string_view text, bool shell_at_prompt) {
   std::lock_guard model(model_mutex_);
   catch_up_fully_locked();
   std::lock_guard lock(mutex_);
@@ -87,7 +87,7 @@ AdmissionResult TerminalScreen::admit(const std::string& text, bool shell_at_pro
   if (held_.empty() && !asking) return {Admission::type, paste_.bracketed(), {}};
   if (closed_ || held_.size() >= max_held_deliveries || held_bytes_ + text.size() > max_held_bytes)
     return {Admission::refused, false, {}};
-  held_.push_back(text);
+  held_.emplace_back(text);
   held_bytes_ += text.size();
   return {Admission::held, false, asking ? *asking : behind_others_text};
 }

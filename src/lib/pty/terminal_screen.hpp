@@ -71,7 +71,7 @@ class TerminalScreen {
   std::optional<std::string> question();
 
   // Decides one delivery of `text`; a delivery that waits is kept here.
-  AdmissionResult admit(const std::string& text, bool shell_at_prompt);
+  AdmissionResult admit(std::string_view text, bool shell_at_prompt);
   // Quiet long enough since output that has not been judged yet.
   bool quiet_due(std::chrono::steady_clock::time_point now);
   QuietVerdict judge(bool shell_at_prompt);
