@@ -24,7 +24,7 @@ describe('two connected terminals', () => {
     await typeInto(page, 'alfa', 'nalvo send beta "ola do alfa"\n');
     const seen = await waitForScreen(page, 'beta', /\[nalvo\] Request from "alfa"/, 'the request in beta');
     assert.match(seen, /ola do alfa/);
-    assert.match(seen, /mensagem mostrada aqui, não digitada/);
+    assert.match(seen, /mensagem mostrada, não digitada/);
     const sender = await waitForScreen(page, 'alfa', /[$#]\s*$/m, 'the prompt of alfa after sending');
     assert.doesNotMatch(sender, /token inválido|não encontrado/);
     assert.match(sender, /mostrada em "beta", não digitada/);

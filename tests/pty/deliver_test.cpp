@@ -92,7 +92,7 @@ TEST_F(DeliverTest, ShellAtItsPromptIsShownTheMessageNotTyped) {
   DeliveryReport report = deliver_to_terminals(state, {"t-shell"}, "[nalvo] Reply from \"B\":\n\ntouch '" + made.string() + "'\n`id`\x1b[31m");
   EXPECT_EQ(report.sent, 0u);
   EXPECT_EQ(report.shown, std::vector<std::string>{"t-shell"});
-  ASSERT_TRUE(wait_output("t-shell", "mensagem mostrada aqui, não digitada"));
+  ASSERT_TRUE(wait_output("t-shell", "mensagem mostrada, não digitada"));
   // Typed, the shell would have run the line by now: what it runs next shows it ran nothing before.
   ASSERT_TRUE(write_pty(state, "t-shell", "echo after-$((2+2))\r"));
   ASSERT_TRUE(wait_output("t-shell", "after-4"));

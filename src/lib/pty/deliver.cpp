@@ -90,7 +90,7 @@ Notice notice_for(const std::string& id, const PtySession& session) { return {id
 }  // namespace
 
 std::string shown_message_block(std::string_view text) {
-  std::string block = "\r\n\x1b[1;36m\u2709 [nalvo] mensagem mostrada aqui, não digitada (o terminal está no prompt do shell):\x1b[0m\r\n";
+  std::string block = "\r\n\x1b[1;36m\u2709 [nalvo] mensagem mostrada, não digitada (o shell está no prompt):\x1b[0m\r\n";
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (c == '\n') block += "\r\n";
