@@ -49,6 +49,7 @@ TEST_F(EnsurePtyTest, ChildSeesTheBridgeEnvironmentWithItsOwnToken) {
                       "printf 'N=%s P=%s T=%s\\n' \"$NALVO_NODE_ID\" \"$NALVO_PORT\" \"$NALVO_TOKEN\"; "
                       "printf 'FIRST=%s\\n' \"${PATH%%:*}\"; "
                       "printf 'Q=[%s%s]\\n' \"$QTWEBENGINE_CHROMIUM_FLAGS\" \"$QTWEBENGINE_REMOTE_DEBUGGING\"; "
+                      "printf 'TERM=%s COLORTERM=%s\\n' \"$TERM\" \"$COLORTERM\"; "
                       "printf 'done-%s\\n' $((6*7))");
   unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
@@ -60,6 +61,7 @@ TEST_F(EnsurePtyTest, ChildSeesTheBridgeEnvironmentWithItsOwnToken) {
   EXPECT_NE(output.find("N=t-env P=4567 T=" + token + "\r\n"), std::string::npos) << output;
   EXPECT_NE(output.find("FIRST=" + bridge.cli_dir->string() + "\r\n"), std::string::npos) << output;
   EXPECT_NE(output.find("Q=[]"), std::string::npos) << output;
+  EXPECT_NE(output.find("TERM=xterm-256color COLORTERM=truecolor\r\n"), std::string::npos) << output;
 }
 
 TEST_F(EnsurePtyTest, BridgeDownGivesPortZeroAndNoCompanionLeavesPathAlone) {
