@@ -12,6 +12,8 @@ export interface SessionView {
   write(data: string): void;
   /** Text of the page's own, shown in order with the output. */
   print(text: string): void;
+  /** The shell kept some of the output back, in the scrollback only: the view is drawn from there again. */
+  skipped(): void;
   readonly rows: number;
   readonly cols: number;
 }
@@ -75,6 +77,8 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
         if (early) early.push(data);
         else view.write(data);
         onOutput(data);
+      }, () => {
+        if (bound) view.skipped();
       });
       if (!bound) stop();
       else unlisten = stop;
