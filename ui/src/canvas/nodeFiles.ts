@@ -25,10 +25,13 @@ function send(kind: FileKind, workspaceId: string, nodeId: string, content: stri
   void write.finally(() => unanswered.delete(write));
 }
 
-whenShellCloses(() => {
+/** Sends every write still pending, of every writer, at once; settles once every write sent has its answer. */
+export function flushNodeFiles(): Promise<unknown> {
   for (const writer of [...holding]) writer.flushAll();
   return Promise.all([...unanswered]);
-});
+}
+
+whenShellCloses(flushNodeFiles);
 
 /** One pending write per node; flushing sends every pending write at once. */
 export class NodeFileWriter {
