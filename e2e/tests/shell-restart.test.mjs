@@ -54,10 +54,14 @@ describe('process.relaunch', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('e2e-restart')), 'antes');
   });
 
-  it('leaves no ended child of the run before unreaped', async () => {
+  it('leaves no ended child of the run before unreaped', async (t) => {
     await waitFor(() => terminalStarts() === 4, 'the terminals of the new run', 60000);
     const pid = app.programPid();
-    await waitFor(() => zombieChildren(pid).length === 0, 'no zombie children', 20000);
+    try {
+      await waitFor(() => zombieChildren(pid).length === 0, 'no zombie children', 20000);
+    } finally {
+      t.diagnostic(`zombie children: ${zombieChildren(pid).length}`);
+    }
   });
 });
 
