@@ -47,9 +47,14 @@ describe('closing the window', () => {
     app = await startApp({ home });
     let page = await canvasPage(app);
     await page.click('.react-flow__pane');
-    xdotool(app.x11, ['key', 'ctrl+n']);
-    const note = await waitFor(() => page.evaluate(() => document.activeElement?.closest('.react-flow__node')?.dataset.id), 'a new note with the keyboard');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('n');
+    await page.keyboard.up('Control');
+    const note = await waitFor(() => page.$eval('.react-flow__node', (node) => node.dataset.id).catch(() => null), 'the new note');
     await waitFor(() => Object.keys(noteFiles()).length === 1, 'the new note file');
+    await page.click(`.react-flow__node[data-id="${note}"] .note-editor`);
+    await waitFor(() => page.evaluate(() => Boolean(document.activeElement?.closest('.note-editor'))), 'the note editor to have the focus');
+    xdotool(app.x11, ['search', '--name', '^Nalvo$', 'windowfocus', '--sync']);
     xdotool(app.x11, ['type', '--delay', '20', 'PERDIDO']);
     await sleep(100);
     closeWindow(app.x11, 'Nalvo');

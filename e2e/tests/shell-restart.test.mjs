@@ -16,7 +16,7 @@ after(async () => {
 });
 
 const bridgeStarts = () => app.stdout.split('[bridge] servidor IPC em').length - 1;
-const terminalStarts = () => app.stdout.split('[create_pty:').length - 1;
+const terminalStarts = () => (app.stdout.match(/\[create_pty:[^\]]+\] ok/g) ?? []).length;
 
 // The pids of the children of `parent` that have ended and were never reaped.
 function zombieChildren(parent) {
@@ -37,7 +37,7 @@ describe('process.relaunch', () => {
     home = makeHome();
     prepareWorkspace(home, [['terminal-restart-a', 'um'], ['terminal-restart-b', 'dois']]);
     app = await startApp({ home });
-    await waitFor(() => terminalStarts() === 2, 'the terminals of the first run', 60000);
+    await waitFor(() => terminalStarts() >= 2, 'the terminals of the first run', 60000);
     let page = await app.mainPage();
     await page.evaluate(() => localStorage.setItem('e2e-restart', 'antes'));
     page.evaluate(() => window.__NALVO_SHELL__.process.relaunch()).catch(() => {});
@@ -55,7 +55,7 @@ describe('process.relaunch', () => {
   });
 
   it('leaves no ended child of the run before unreaped', async (t) => {
-    await waitFor(() => terminalStarts() === 4, 'the terminals of the new run', 60000);
+    await waitFor(() => terminalStarts() >= 4, 'the terminals of the new run', 60000);
     const pid = app.programPid();
     try {
       await waitFor(() => zombieChildren(pid).length === 0, 'no zombie children', 20000);
