@@ -52,7 +52,7 @@ describe('closing the window', () => {
     await page.keyboard.up('Control');
     const note = await waitFor(() => page.$eval('.react-flow__node', (node) => node.dataset.id).catch(() => null), 'the new note');
     await waitFor(() => Object.keys(noteFiles()).length === 1, 'the new note file');
-    await page.click(`.react-flow__node[data-id="${note}"] .note-editor`);
+    await page.focus(`.react-flow__node[data-id="${note}"] .note-editor [contenteditable]`);
     await waitFor(() => page.evaluate(() => Boolean(document.activeElement?.closest('.note-editor'))), 'the note editor to have the focus');
     xdotool(app.x11, ['search', '--name', '^Nalvo$', 'windowfocus', '--sync']);
     xdotool(app.x11, ['type', '--delay', '20', 'PERDIDO']);
