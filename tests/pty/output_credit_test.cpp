@@ -13,6 +13,7 @@
 
 #include "pty/session_commands.hpp"
 #include "pty/live_pumps.hpp"
+#include "pty/output_pump.hpp"
 
 #include "pty_fixture.hpp"
 
@@ -70,6 +71,7 @@ TEST(OutputCredit, APumpWaitsOnlyWhilePacedAndOwedPastTheHighMark) {
   for (const Case& c : cases) {
     OutputCredits credits;
     credits.set_paced(c.paced);
+    credits.set_drawn("t-1", true);
     ReceivingPage page(credits);
     auto credit = credits.open("t-1");
     std::uint64_t total = 0;
@@ -87,6 +89,7 @@ TEST(OutputCredit, APumpWaitsOnlyWhilePacedAndOwedPastTheHighMark) {
 TEST(OutputCredit, AWaitingPumpReadsAgainOnlyBelowTheLowMark) {
   OutputCredits credits;
   credits.set_paced(true);
+  credits.set_drawn("t-1", true);
   auto credit = credits.open("t-1");
   ReceivingPage page(credits);
   Spending spend(credit, over_high);
@@ -102,7 +105,8 @@ TEST(OutputCredit, AWaitingPumpReadsAgainOnlyBelowTheLowMark) {
 TEST(OutputCredit, APumpWaitsWhileTooMuchOfAllTerminalsIsOnTheWay) {
   OutputCredits credits;
   credits.set_paced(true);
-  auto first = credits.open("t-1");
+  credits.set_drawn("t-2", true);
+  auto first = credits.open("t-1");  // not drawn: what it sends fills the way all the same
   auto second = credits.open("t-2");
   Spending(first, output_transport_window).ends();
   Spending spend(second, 1);
@@ -120,10 +124,12 @@ TEST(OutputCredit, APageGoneAClosedSessionOrANewPageReleaseAWaitingPump) {
       {"the page went away", [](OutputCredits& credits, TerminalCredit&) { credits.set_paced(false); }},
       {"the session closed", [](OutputCredits&, TerminalCredit& credit) { credit.close(); }},
       {"a new page came", [](OutputCredits& credits, TerminalCredit&) { credits.set_paced(true); }},
+      {"the page stopped drawing it", [](OutputCredits& credits, TerminalCredit&) { credits.set_drawn("t-1", false); }},
   };
   for (const Case& c : cases) {
     OutputCredits credits;
     credits.set_paced(true);
+    credits.set_drawn("t-1", true);
     auto credit = credits.open("t-1");
     Spending spend(credit, over_high);
     ASSERT_TRUE(spend.waiting()) << c.name;
@@ -133,16 +139,19 @@ TEST(OutputCredit, APageGoneAClosedSessionOrANewPageReleaseAWaitingPump) {
   // What a page that went away was sent is owed to nobody: the next page starts from nothing.
   OutputCredits credits;
   credits.set_paced(true);
+  credits.set_drawn("t-1", true);
   ReceivingPage page(credits);
   auto credit = credits.open("t-1");
   ASSERT_TRUE(Spending(credit, output_high_mark).ends());
   credits.set_paced(true);
+  credits.set_drawn("t-1", true);
   EXPECT_FALSE(Spending(credit, output_high_mark).waiting());
 }
 
 TEST(OutputCredit, AcknowledgementsGoToTheNewestSessionOfAnIdAndOutliveAnOlderOne) {
   OutputCredits credits;
   credits.set_paced(true);
+  credits.set_drawn("t-1", true);
   auto older = credits.open("t-1");
   auto newer = credits.open("t-1");
   older.reset();  // the older session's pump ended: the id still reaches the newer one
@@ -154,10 +163,40 @@ TEST(OutputCredit, AcknowledgementsGoToTheNewestSessionOfAnIdAndOutliveAnOlderOn
   credits.acknowledge("t-unknown", 5);  // ignored
 }
 
+// A terminal the page does not draw (another workspace's, out of sight) never waits: its output goes while
+// the way has room and stays in the ring only past the bound, one notice per run of it; a new page
+// draws nothing until it says so.
+TEST(OutputCredit, ATerminalThePageDoesNotDrawNeverWaitsAndPastTheBoundIsKeptBack) {
+  using Admission = TerminalCredit::Admission;
+  OutputCredits credits;
+  credits.set_paced(true);
+  auto credit = credits.open("t-away");
+  EXPECT_FALSE(Spending(credit, 10 * output_high_mark).waiting());  // neither owed nor the full way holds it
+  credits.received(10 * output_high_mark);
+  ASSERT_EQ(credit->admit(undrawn_transport_limit), Admission::send);
+  credit->spend(undrawn_transport_limit);
+  EXPECT_EQ(credit->admit(1), Admission::skip_first);
+  EXPECT_EQ(credit->admit(1), Admission::skip);
+  credits.set_drawn("t-away", true);  // drawn output is always sent, and paced instead
+  EXPECT_EQ(credit->admit(1), Admission::send);
+  credits.set_drawn("t-away", false);
+  EXPECT_EQ(credit->admit(1), Admission::skip_first);
+  credits.received(1);
+  EXPECT_EQ(credit->admit(1), Admission::skip);  // room for a scrap, not yet for sending again
+  credits.received(undrawn_transport_limit / 2);
+  EXPECT_EQ(credit->admit(1), Admission::send);
+  credits.set_drawn("t-away", true);
+  credits.set_paced(true);  // a new page
+  EXPECT_FALSE(Spending(credit, 10 * output_high_mark).waiting());
+}
+
 // A terminal whose program prints far more than the high mark, then a line of its own.
 class PacedPumpTest : public PtyTest {
  protected:
-  PacedPumpTest() { state.credits.set_paced(true); }
+  PacedPumpTest() {
+    state.credits.set_paced(true);
+    for (const char* drawn : {"t-flood", "t-held"}) state.credits.set_drawn(drawn, true);
+  }
 
   // Characters of `id`'s output in the events so far, all of them counted as received by the page.
   std::uint64_t received_all(const std::string& id) {
@@ -210,6 +249,23 @@ TEST_F(PacedPumpTest, APageThatTakesNothingInHoldsTheProgramAtTheHighMarkUntilIt
     return output_of("t-flood").find("END-flood") != std::string::npos;
   }, 60s);
   EXPECT_TRUE(ended);
+}
+
+// A page that receives nothing holds none of the programs it does not draw: the flood runs to its end, its
+// view is told once that output was kept back, and the ring has the end.
+TEST_F(PacedPumpTest, APageThatReceivesNothingDoesNotHoldATerminalItDoesNotDraw) {
+  ASSERT_TRUE(start("t-away", "head -c 3000000 /dev/zero | tr '\\0' 'y'; printf '\\nEND-%s\\n' away"));
+  auto ring = [&] {
+    auto lock = state.lock();
+    return read_ring_text(*state.sessions.at("t-away").scrollback);
+  };
+  ASSERT_TRUE(poll_until([&] { return ring().find("END-away") != std::string::npos; }, 60s));
+  EXPECT_EQ(sink.events_named(pty_output_skipped_event).size(), 1u);
+  EXPECT_EQ(sink.events_named(pty_output_skipped_event).at(0).payload, (Json{{"id", "t-away"}}));
+  std::uint64_t sent = 0;
+  for (const auto& event : sink.events_named("pty-output"))
+    if (event.payload["id"] == "t-away") sent += event.payload["data"].get<std::string>().size();
+  EXPECT_LE(sent, undrawn_transport_limit + 4096 * 6);
 }
 
 // Whether process `pid` runs: not gone, and not a zombie.

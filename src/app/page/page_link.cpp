@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr std::string_view secret_protocol_prefix = "nalvo-secret-";
 constexpr std::chrono::milliseconds page_message_spacing{4};
+// Bytes sent that the page has not confirmed: past this, what follows waits in the outbox, not in the socket.
+constexpr std::uint64_t page_link_window = 8 * 1024 * 1024;
 
 void log_refusal(const std::string& reason) { log_error("[page-link] conexão recusada: " + reason + "\n"); }
 
@@ -80,17 +83,24 @@ class PageLink::Server : public QObject {
 
   // Sends what gathered in the outbox as one message; without a page it is dropped. A lone item goes at
   // once; while items keep coming, one message per spacing takes all that gathered, since every message
-  // costs the page's main thread a task of its own.
+  // costs the page's main thread a task of its own. While the page is behind, its receipts send again.
   void flush() {
+    if (!page_) {
+      outbox_.clear();
+      return;
+    }
+    if (unconfirmed_ >= page_link_window) return;
     auto now = std::chrono::steady_clock::now();
     if (now < next_send_) {
       if (!spacing_->isActive()) spacing_->start(std::chrono::ceil<std::chrono::milliseconds>(next_send_ - now));
       return;
     }
     std::string batch = outbox_.take();
-    if (batch.empty() || !page_) return;
+    if (batch.empty()) return;
     page_->sendBinaryMessage(QByteArray(batch.data(), static_cast<qsizetype>(batch.size())));
+    unconfirmed_ += batch.size();
     next_send_ = now + page_message_spacing;
+    if (outbox_.waiting() && !spacing_->isActive()) spacing_->start(page_message_spacing);
   }
 
  private:
@@ -124,7 +134,8 @@ class PageLink::Server : public QObject {
   // The newest page wins: a reload's page replaces the one that was there.
   void admit(QWebSocket* socket) {
     if (page_) drop_page(/*connected_after=*/true);
-    outbox_.take();  // what gathered was meant for no page, or for the one replaced
+    outbox_.clear();  // what gathered was meant for no page, or for the one replaced
+    unconfirmed_ = 0;
     page_ = socket;
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
       if (socket == page_) receive(text.toStdString());
@@ -156,7 +167,13 @@ class PageLink::Server : public QObject {
     } else if (auto* acknowledgement = std::get_if<PageAcknowledgement>(&message)) {
       handlers_.acknowledge(*acknowledgement);
     } else if (auto* receipt = std::get_if<PageReceipt>(&message)) {
-      handlers_.received(*receipt);
+      unconfirmed_ -= std::min(receipt->bytes, unconfirmed_);
+      if (receipt->characters > 0) handlers_.received(*receipt);
+      if (outbox_.waiting()) flush();
+    } else if (auto* drawn = std::get_if<PageDrawn>(&message)) {
+      if (handlers_.drawn) handlers_.drawn(*drawn);
+    } else if (std::holds_alternative<PageFlushed>(message)) {
+      if (handlers_.flushed) handlers_.flushed();
     } else {
       log_error("[page-link] mensagem inválida da página: " + std::get<PageMessageError>(message).reason + "\n");
     }
@@ -176,6 +193,7 @@ class PageLink::Server : public QObject {
   QWebSocket* page_ = nullptr;
   QTimer* spacing_;
   std::chrono::steady_clock::time_point next_send_;
+  std::uint64_t unconfirmed_ = 0;  // bytes sent to `page_` that it has not confirmed
 };
 
 PageLink::PageLink(std::string secret, Handlers handlers)

@@ -32,6 +32,8 @@ class PageLink {
     std::function<void(PageCall call, CommandAnswer answer)> call;
     std::function<void(const PageAcknowledgement& acknowledgement)> acknowledge;
     std::function<void(const PageReceipt& receipt)> received;
+    std::function<void(const PageDrawn& drawn)> drawn;
+    std::function<void()> flushed;
     // A page was admitted (true) or the admitted one went away (false).
     std::function<void(bool connected)> connection;
   };

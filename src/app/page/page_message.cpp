@@ -19,9 +19,18 @@ PageMessage decode_page_message(std::string_view text) {
     return PageAcknowledgement{message[1].get<std::string>(), message[2].get<std::uint64_t>()};
   }
   if (kind == "received") {
-    if (message.size() != 2 || !message[1].is_number_unsigned())
-      return PageMessageError{"a receipt is [\"received\", characters]"};
-    return PageReceipt{message[1].get<std::uint64_t>()};
+    if (message.size() != 3 || !message[1].is_number_unsigned() || !message[2].is_number_unsigned())
+      return PageMessageError{"a receipt is [\"received\", characters, bytes]"};
+    return PageReceipt{message[1].get<std::uint64_t>(), message[2].get<std::uint64_t>()};
+  }
+  if (kind == "flushed") {
+    if (message.size() != 1) return PageMessageError{"a flush notice is [\"flushed\"]"};
+    return PageFlushed{};
+  }
+  if (kind == "drawn") {
+    if (message.size() != 3 || !message[1].is_string() || !message[2].is_boolean())
+      return PageMessageError{"a drawing notice is [\"drawn\", terminal id, true or false]"};
+    return PageDrawn{message[1].get<std::string>(), message[2].get<bool>()};
   }
   return PageMessageError{"unknown kind " + kind};
 }

@@ -24,17 +24,29 @@ struct PageAcknowledgement {
   std::uint64_t characters = 0;
 };
 
-// ["received", characters]: a message reached the page holding that many characters of terminal output.
+// ["received", characters, bytes]: a message of that many bytes reached the page, holding that many
+// characters of terminal output.
 struct PageReceipt {
   std::uint64_t characters = 0;
+  std::uint64_t bytes = 0;
 };
+
+// ["drawn", terminal id, whether]: the page draws that terminal's view, or stopped drawing it.
+struct PageDrawn {
+  std::string terminal_id;
+  bool drawn = false;
+};
+
+// ["flushed"]: asked before the window closes, the page sent every pending write and has their answers.
+struct PageFlushed {};
 
 // Anything else; the text says what was wrong, for the log.
 struct PageMessageError {
   std::string reason;
 };
 
-using PageMessage = std::variant<PageCall, PageAcknowledgement, PageReceipt, PageMessageError>;
+using PageMessage = std::variant<PageCall, PageAcknowledgement, PageReceipt, PageDrawn, PageFlushed,
+                                 PageMessageError>;
 
 PageMessage decode_page_message(std::string_view text);
 

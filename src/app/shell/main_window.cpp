@@ -20,9 +20,14 @@ MainWindow::MainWindow(Shell& shell, QWebEnginePage& page, const MainWindowSetti
   resize(settings.width, settings.height);
 }
 
+// The window stays until the page has written what it holds; quitting then takes it down.
 void MainWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
-  shell_.quit(0);
+  if (shell_.quitting()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  shell_.quit_after_page_flush(0);
 }
 
 }  // namespace nalvo::app

@@ -17,7 +17,8 @@ class MainWindow : public QMainWindow {
   MainWindow(Shell& shell, QWebEnginePage& page, const MainWindowSettings& settings);
 
  protected:
-  // Closing the main window ends the application, whatever else is open or hidden.
+  // Closing the main window ends the application, whatever else is open or hidden, once the page
+  // has sent its pending writes.
   void closeEvent(QCloseEvent* event) override;
 
  private:

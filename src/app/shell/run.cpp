@@ -70,7 +70,8 @@ int run(int& argc, char** argv) {
   shell.setup([&services, token = std::move(bridge_token), graph = std::move(graph)](Shell& app) mutable {
     services = app_setup(app, app.states(), std::move(token), std::move(graph));
   });
-  shell.invoke_handler(CommandTable{find_command, dispatch_command, acknowledge_output, output_received, set_output_pacing});
+  shell.invoke_handler(CommandTable{find_command, dispatch_command, acknowledge_output, output_received,
+                                  set_output_drawn, set_output_pacing});
   shell.browser_url_normalizer([](const std::string& url) { return bridge::normalize_browser_url(url); });
 
   ApplicationContext context = build_configuration(embedded_page_assets());

@@ -6,12 +6,14 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "page/page_calls.hpp"
 #include "page/page_link.hpp"
 #include "page/page_scheme.hpp"
+#include "platform/process_children.hpp"
 #include "shell/shell_plugins.hpp"
 #include "shell/shell_updater.hpp"
 #include "shell/single_instance.hpp"
@@ -41,6 +44,12 @@ static void register_shell_resources() { Q_INIT_RESOURCE(shell_resources); }
 namespace nalvo::app {
 
 namespace {
+
+// Sent to the page before the window closes; it answers once its pending writes are answered.
+constexpr const char* closing_event = "shell://closing";
+constexpr std::chrono::milliseconds page_flush_timeout{3000};
+// How long the terminals' programs get to end on their hang-up before a restart kills them.
+constexpr std::chrono::milliseconds relaunch_grace{2000};
 
 QString read_resource(const QString& path) {
   QFile file(path);
@@ -180,6 +189,21 @@ void Shell::quit(int status) {
   application_->exit(status);
 }
 
+void Shell::quit_after_page_flush(int status) {
+  if (quitting_ || page_flushing_) return;
+  if (!page_connected_ || !link_) {
+    quit(status);
+    return;
+  }
+  page_flushing_ = true;
+  pending_quit_status_ = status;
+  link_->post_event(closing_event, "{}");
+  // A page that does not answer (hung, paused) must not keep the window open.
+  QTimer::singleShot(page_flush_timeout, application_.get(), [this] {
+    if (!quitting_) quit(pending_quit_status_);
+  });
+}
+
 QWidget* Shell::window(const std::string& label) const {
   auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second.data();
@@ -199,7 +223,16 @@ Status Shell::start_page_link() {
   handlers.received = [this](const PageReceipt& receipt) {
     if (commands_.output_received) commands_.output_received(states_, receipt.characters);
   };
+  handlers.drawn = [this](const PageDrawn& drawn) {
+    if (commands_.set_output_drawn) commands_.set_output_drawn(states_, drawn.terminal_id, drawn.drawn);
+  };
+  handlers.flushed = [this] {
+    post_to_gui([this] {
+      if (page_flushing_ && !quitting_) quit(pending_quit_status_);
+    });
+  };
   handlers.connection = [this](bool connected) {
+    page_connected_ = connected;
     if (commands_.set_output_pacing) commands_.set_output_pacing(states_, connected);
   };
   link_ = std::make_unique<PageLink>(secret, std::move(handlers));
@@ -268,13 +301,15 @@ Status Shell::relaunch() {
   if (executable_path_.empty()) return fail("reiniciar: caminho do executável desconhecido");
   if (access(executable_path_.c_str(), X_OK) != 0) return fail("reiniciar: " + std::string(std::strerror(errno)));
   relaunch_path_ = executable_path_;
-  quit(0);
+  quit_after_page_flush(0);
   return {};
 }
 
 // Runs after the windows and profiles are gone, so the page's storage is on disk first.
 void Shell::execute_relaunch() {
   if (single_instance_) single_instance_->release();
+  // The waiters of this run's terminals and engines end at exec, and the next image never reaps them.
+  platform::end_child_processes(relaunch_grace);
   restore_engine_environment();
   std::vector<char*> argv;
   for (auto& argument : arguments_) argv.push_back(argument.data());

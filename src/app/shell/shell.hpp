@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,7 @@ struct CommandTable {
   bool (*dispatch)(CommandCall call, AppHandle& app, const StateRegistry& states);
   void (*acknowledge_output)(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count);
   void (*output_received)(const StateRegistry& states, std::uint64_t count);
+  void (*set_output_drawn)(const StateRegistry& states, const std::string& terminal_id, bool drawn);
   void (*set_output_pacing)(const StateRegistry& states, bool page_connected);
 };
 
@@ -87,6 +89,8 @@ class Shell final : public AppHandle {
   ShellUpdater& updater() { return *updater_; }
   bool quitting() const { return quitting_; }
   void quit(int status);
+  // Quits once the page has sent its pending writes and has their answers, or after a bounded wait.
+  void quit_after_page_flush(int status);
   // Ends the event loop and then re-executes the program, after freeing the single-instance name.
   Status relaunch();
 
@@ -119,6 +123,9 @@ class Shell final : public AppHandle {
   std::map<std::string, QPointer<QWidget>> windows_;
   std::unique_ptr<ShellUpdater> updater_;
   bool quitting_ = false;
+  bool page_flushing_ = false;
+  int pending_quit_status_ = 0;
+  std::atomic<bool> page_connected_{false};
   // The executable's real path, read at start-up: an update renamed over it leaves /proc/self/exe
   // pointing at the old, deleted file, while this path names the new one.
   std::string executable_path_;

@@ -52,6 +52,28 @@
     }, ACKNOWLEDGE_INTERVAL_MS);
   }
 
+  // Whether the page draws a terminal's view: output of one it does not draw never waits for the page.
+  function outputDrawn(id, drawn) {
+    if (typeof id === 'string') send(['drawn', id, drawn === true]);
+  }
+
+  // Asked by the shell before it closes the window: every flush sends what it holds, and the shell is told
+  // once all they answered have settled.
+  var closingFlushes = new Set();
+  function onClosing() {
+    var settled = Array.from(closingFlushes).map(function (flush) {
+      try {
+        return Promise.resolve(flush()).catch(function () {});
+      } catch (error) {
+        console.error('[shell] preparação para fechar falhou:', error);
+        return null;
+      }
+    });
+    Promise.all(settled).then(function () {
+      send(['flushed']);
+    });
+  }
+
   function onAnswer(id, resolved, value) {
     var call = pending.get(id);
     if (!call) return;
@@ -75,6 +97,10 @@
   function onEvent(name, payload) {
     if (name === 'updater://progress') {
       onUpdateProgress(payload);
+      return;
+    }
+    if (name === 'shell://closing') {
+      onClosing();
       return;
     }
     var set = handlers.get(name);
@@ -150,7 +176,8 @@
       });
     };
     socket.onmessage = function (message) {
-      receive(JSON.parse(typeof message.data === 'string' ? message.data : decoder.decode(message.data)));
+      var text = typeof message.data === 'string' ? message.data : decoder.decode(message.data);
+      receive(JSON.parse(text), typeof message.data === 'string' ? text.length : message.data.byteLength);
     };
     socket.onclose = function () {
       open = false;
@@ -172,6 +199,17 @@
     listen: listen,
     // Characters of a terminal's output the page took in; carried by the link, answered by nothing.
     acknowledgeOutput: acknowledgeOutput,
+    outputDrawn: outputDrawn,
+    onClosing: function (flush) {
+      if (typeof flush !== 'function') return function () {};
+      var entry = function () {
+        return flush();
+      };
+      closingFlushes.add(entry);
+      return function () {
+        closingFlushes.delete(entry);
+      };
+    },
     clipboard: Object.freeze({
       readText: function () {
         return call('plugin:clipboard|read_text', {});
@@ -223,15 +261,15 @@
     }),
   };
   // What the shell sends, in its order: each item is ["answer", id, resolved, value] or ["event", name, payload],
-  // the values already read by the engine from the shell's own JSON text. The terminal output in it is
-  // confirmed first: the shell keeps little of it on the way, so a key's echo never waits behind much.
-  function receive(items) {
+  // the values already read by the engine from the shell's own JSON text. Its size in bytes and the terminal
+  // output in it are confirmed first: the shell keeps little on the way, so a key's echo never waits behind much.
+  function receive(items, size) {
     var output = 0;
     for (var k = 0; k < items.length; k++) {
       var payload = items[k][2];
       if (items[k][0] === 'event' && items[k][1] === 'pty-output' && payload && typeof payload.data === 'string') output += payload.data.length;
     }
-    if (output > 0 && open) socket.send(JSON.stringify(['received', output]));
+    if (open) socket.send(JSON.stringify(['received', output, size > 0 ? size : 0]));
     for (var i = 0; i < items.length; i++) {
       var item = items[i];
       if (item[0] === 'answer') onAnswer(item[1], item[2], item[3]);

@@ -59,14 +59,8 @@ Result<std::string> home_folder_instead_of(const std::string& taken) {
   return folder;
 }
 
-}  // namespace
-
-Result<std::string> single_instance_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') {
-    if (Status usable = check_private(runtime, true); !usable) return std::move(usable).take_error();
-    return std::string(runtime);
-  }
+// "nalvo-<uid>" in the temporary folder, made for this user alone.
+Result<std::string> temporary_instance_folder() {
   const char* temporary = std::getenv("TMPDIR");
   std::string folder =
       std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/nalvo-" + std::to_string(geteuid());
@@ -76,4 +70,20 @@ Result<std::string> single_instance_folder() {
   return folder;
 }
 
+}  // namespace
+
+// A runtime folder others can reach (as after `su` without `-l`) is passed over for the temporary one.
+Result<std::string> single_instance_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    Status usable = check_private(runtime, true);
+    if (usable) return std::string(runtime);
+    Result<std::string> instead = temporary_instance_folder();
+    if (instead) log_error("[shell] XDG_RUNTIME_DIR inutilizável (" + usable.error() + "); instância única em " + *instead + "\n");
+    return instead;
+  }
+  return temporary_instance_folder();
+}
+
 }  // namespace nalvo::app
+

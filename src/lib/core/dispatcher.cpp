@@ -36,6 +36,10 @@ void output_received(const StateRegistry& states, std::uint64_t count) {
   if (auto table = states.get<pty::PtyState>()) pty::pty_output_received(*table, count);
 }
 
+void set_output_drawn(const StateRegistry& states, const std::string& terminal_id, bool drawn) {
+  if (auto table = states.get<pty::PtyState>()) pty::set_pty_output_drawn(*table, terminal_id, drawn);
+}
+
 void set_output_pacing(const StateRegistry& states, bool page_connected) {
   if (auto table = states.get<pty::PtyState>()) pty::set_pty_output_pacing(*table, page_connected);
 }

@@ -17,10 +17,11 @@ const CommandEntry* find_command(std::string_view name);
 bool dispatch_command(CommandCall call, AppHandle& app, const StateRegistry& states);
 
 // The page link's own messages, not commands of the table: the page took in `count` characters of a
-// terminal's output; it received `count` characters of terminals' output; a page connection came (true)
-// or went (false). They return at once, on any thread.
+// terminal's output; it received `count` characters of terminals' output; it draws a terminal's view or
+// not; a page connection came (true) or went (false). They return at once, on any thread.
 void acknowledge_output(const StateRegistry& states, const std::string& terminal_id, std::uint64_t count);
 void output_received(const StateRegistry& states, std::uint64_t count);
+void set_output_drawn(const StateRegistry& states, const std::string& terminal_id, bool drawn);
 void set_output_pacing(const StateRegistry& states, bool page_connected);
 
 }  // namespace nalvo

@@ -11,6 +11,7 @@ struct CreditLedger {
   std::mutex mutex;
   bool paced = false;
   std::unordered_map<std::string, std::weak_ptr<TerminalCredit>> terminals;
+  std::unordered_set<std::string> drawn;  // ids whose view the page draws
   std::uint64_t in_transport = 0;  // sent by any pump, not yet received by the page
   std::condition_variable transport_room;
 };
@@ -25,12 +26,29 @@ TerminalCredit::~TerminalCredit() {
   if (found != ledger_->terminals.end() && found->second.expired()) ledger_->terminals.erase(found);
 }
 
+bool TerminalCredit::drawn() const { return ledger_->drawn.count(id_) != 0; }
+
+TerminalCredit::Admission TerminalCredit::admit(std::uint64_t units) {
+  std::lock_guard lock(ledger_->mutex);
+  // Once kept back, output goes again only when the way has emptied by half: no scraps between the gaps.
+  std::uint64_t room = skipping_ ? undrawn_transport_limit / 2 : undrawn_transport_limit;
+  if (!ledger_->paced || closed_ || drawn() || ledger_->in_transport + units <= room) {
+    skipping_ = false;
+    return Admission::send;
+  }
+  Admission admission = skipping_ ? Admission::skip : Admission::skip_first;
+  skipping_ = true;
+  return admission;
+}
+
+// All output on the way counts, drawn or not, since the page's receipts count all of it.
 void TerminalCredit::spend(std::uint64_t units) {
   std::unique_lock lock(ledger_->mutex);
   if (!ledger_->paced || closed_) return;
-  owed_ += units;
   ledger_->in_transport += units;
-  auto released = [this] { return closed_ || !ledger_->paced; };
+  if (!drawn()) return;
+  owed_ += units;
+  auto released = [this] { return closed_ || !ledger_->paced || !drawn(); };
   if (owed_ > output_high_mark) room_.wait(lock, [&] { return released() || owed_ < output_low_mark; });
   ledger_->transport_room.wait(lock, [&] { return released() || ledger_->in_transport <= output_transport_window; });
 }
@@ -72,11 +90,28 @@ void OutputCredits::received(std::uint64_t units) {
   if (ledger_->in_transport <= output_transport_window) ledger_->transport_room.notify_all();
 }
 
+void OutputCredits::set_drawn(const std::string& id, bool drawn) {
+  std::shared_ptr<TerminalCredit> credit;
+  std::lock_guard lock(ledger_->mutex);
+  if (drawn) {
+    ledger_->drawn.insert(id);
+    return;
+  }
+  ledger_->drawn.erase(id);
+  auto found = ledger_->terminals.find(id);
+  if (found != ledger_->terminals.end() && (credit = found->second.lock())) {
+    credit->owed_ = 0;  // the page takes in at once what it does not draw
+    credit->room_.notify_all();
+  }
+  ledger_->transport_room.notify_all();
+}
+
 void OutputCredits::set_paced(bool paced) {
   std::vector<std::shared_ptr<TerminalCredit>> credits;
   std::lock_guard lock(ledger_->mutex);
   ledger_->paced = paced;
   ledger_->in_transport = 0;
+  ledger_->drawn.clear();
   ledger_->transport_room.notify_all();
   for (auto& [id, weak] : ledger_->terminals) {
     if (std::shared_ptr<TerminalCredit> credit = weak.lock()) {
@@ -92,6 +127,8 @@ void acknowledge_pty_output(PtyState& state, const std::string& id, std::uint64_
 }
 
 void pty_output_received(PtyState& state, std::uint64_t count) { state.credits.received(count); }
+
+void set_pty_output_drawn(PtyState& state, const std::string& id, bool drawn) { state.credits.set_drawn(id, drawn); }
 
 void set_pty_output_pacing(PtyState& state, bool page_connected) { state.credits.set_paced(page_connected); }
 

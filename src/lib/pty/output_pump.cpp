@@ -51,14 +51,17 @@ void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platfor
     }
     // Before the page sees a chunk, so a delivery never judges a screen older than the page's.
     if (screen) screen->feed(chunk);
+    std::string_view event = payload.write(chunk);
+    auto admission = credit ? credit->admit(payload.data_units()) : TerminalCredit::Admission::send;
     try {
-      app.emit_serialized("pty-output", payload.write(chunk));
+      if (admission == TerminalCredit::Admission::send) app.emit_serialized("pty-output", event);
+      else if (admission == TerminalCredit::Admission::skip_first) app.emit(pty_output_skipped_event, Json{{"id", id}});
     } catch (const std::exception& error) {
       log_error("[reader:" + id + "] erro ao emitir evento: " + error.what() + "\n");
       return;
     }
     // Not reading while the page is behind leaves the program held by the terminal's own buffer.
-    if (credit) credit->spend(payload.data_units());
+    if (credit && admission == TerminalCredit::Admission::send) credit->spend(payload.data_units());
   }
 }
 

@@ -29,13 +29,17 @@ class PtyOutputEventWriter {
   std::size_t data_units_ = 0;
 };
 
+// Sent, with {"id"}, when output of a terminal the page does not draw starts being kept in the ring only.
+inline constexpr const char* pty_output_skipped_event = "pty-output-skipped";
+
 // The payload of "pty-output" for one chunk, as JSON text.
 std::string serialize_pty_output_event(const std::string& id, std::string_view chunk);
 
 // Reads until end of output, a read error or a failed emission; each chunk lands in the ring
 // before its event leaves, and no lock is held while emitting. After each event the pump waits, while
-// the page is owed too much of its output, on `credit` (none: never paced). Before its event,
-// each chunk goes into `screen` (none: no screen is kept). `app` must outlive the pump.
+// the page is owed too much of its output, on `credit` (none: never paced), which also decides when
+// output of an undrawn view is kept in the ring only. Before its event, each chunk goes into `screen`
+// (none: no screen is kept). `app` must outlive the pump.
 void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platform::PtyReader> reader,
                          std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit,
                          std::shared_ptr<TerminalScreen> screen = nullptr);

@@ -1,5 +1,5 @@
 // Writes the files of note, diagram and HTML nodes: at once on creation, 400 ms after an edit.
-import { invoke } from '../shell/shell';
+import { invoke, whenShellCloses } from '../shell/shell';
 import { isWorkspaceRemoved } from '../workspaces/removedWorkspaces';
 
 export type FileKind = 'note' | 'diagram' | 'html';
@@ -11,12 +11,27 @@ export function fileText(kind: FileKind, content: unknown): string {
   return kind === 'diagram' ? JSON.stringify(content, null, 2) : String(content ?? '');
 }
 
+// Writes sent and not answered yet, and the writers holding writes not sent yet: closing the window waits for both.
+const unanswered = new Set<Promise<void>>();
+const holding = new Set<NodeFileWriter>();
+
 function send(kind: FileKind, workspaceId: string, nodeId: string, content: string): void {
   if (isWorkspaceRemoved(workspaceId)) return;
-  invoke(`write_${kind}`, { workspaceId, nodeId, content }).catch((error) => {
-    console.error(`Erro write_${kind}[${nodeId}]:`, error);
-  });
+  const write = invoke(`write_${kind}`, { workspaceId, nodeId, content }).then(
+    () => undefined,
+    (error) => console.error(`Erro write_${kind}[${nodeId}]:`, error),
+  );
+  unanswered.add(write);
+  void write.finally(() => unanswered.delete(write));
 }
+
+/** Sends every write still pending, of every writer, at once; settles once every write sent has its answer. */
+export function flushNodeFiles(): Promise<unknown> {
+  for (const writer of [...holding]) writer.flushAll();
+  return Promise.all([...unanswered]);
+}
+
+whenShellCloses(flushNodeFiles);
 
 /** One pending write per node; flushing sends every pending write at once. */
 export class NodeFileWriter {
@@ -35,9 +50,11 @@ export class NodeFileWriter {
     const text = fileText(kind, content);
     const timer = setTimeout(() => {
       this.pending.delete(key);
+      if (this.pending.size === 0) holding.delete(this);
       send(kind, workspaceId, nodeId, text);
     }, NODE_FILE_DELAY_MS);
     this.pending.set(key, { timer, kind, workspaceId, content: text });
+    holding.add(this);
   }
 
   hasPending(kind: FileKind, nodeId: string): boolean {
@@ -51,6 +68,7 @@ export class NodeFileWriter {
     if (!entry) return;
     clearTimeout(entry.timer);
     this.pending.delete(key);
+    if (this.pending.size === 0) holding.delete(this);
   }
 
   flushAll(): void {
@@ -59,5 +77,6 @@ export class NodeFileWriter {
       send(entry.kind, entry.workspaceId, key.slice(entry.kind.length + 1), entry.content);
     }
     this.pending.clear();
+    holding.delete(this);
   }
 }

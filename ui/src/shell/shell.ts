@@ -15,6 +15,10 @@ export interface NalvoShellApi {
   listen(event: string, handler: (e: ShellEvent) => void): Promise<Unlisten>;
   /** Tells the shell the page took in `count` more characters of terminal `id`'s output; no answer. */
   acknowledgeOutput(id: string, count: number): void;
+  /** Runs `flush` when the shell is about to close the window; the shell waits, bounded, for what it answers. */
+  onClosing?(flush: () => unknown): Unlisten;
+  /** Tells the shell whether the page draws terminal `id`'s view; no answer. */
+  outputDrawn(id: string, drawn: boolean): void;
   clipboard: {
     readText(): Promise<string>;
     writeText(text: string): Promise<void>;
@@ -93,16 +97,37 @@ export function softwareRendering(): boolean {
   return api?.softwareRendering === true;
 }
 
+/**
+ * Runs `flush` before the window closes (its close button, a restart, an update): what it sends then, and the
+ * promise it answers, are awaited by the shell for a bounded time. Answers the function that undoes it.
+ */
+export function whenShellCloses(flush: () => unknown): Unlisten {
+  const api = typeof window === 'undefined' ? undefined : window.__NALVO_SHELL__;
+  return api?.onClosing?.(flush) ?? (() => {});
+}
+
+/** Whether the page draws terminal `id`'s view: the output of one it does not draw never waits for the page. */
+export function reportOutputDrawn(id: string, drawn: boolean): void {
+  const api = typeof window === 'undefined' ? undefined : window.__NALVO_SHELL__;
+  api?.outputDrawn(id, drawn);
+}
+
 /** The payload of "pty-output": one chunk of a terminal's output. */
 export interface PtyOutputEvent {
   id: string;
   data: string;
 }
 
-/** Terminal output by terminal id, over one "pty-output" listener per shell. */
+/** Where one terminal's output goes, and what is done when the shell kept some of it back. */
+interface TerminalRoute {
+  output: (data: string) => void;
+  skipped: () => void;
+}
+
+/** Terminal output by terminal id, over one "pty-output" and one "pty-output-skipped" listener per shell. */
 interface TerminalRoutes {
-  handlers: Map<string, (data: string) => void>;
-  listening: Promise<Unlisten>;
+  handlers: Map<string, TerminalRoute>;
+  listening: Promise<unknown>;
 }
 
 const terminalRoutes = new WeakMap<NalvoShellApi, TerminalRoutes>();
@@ -110,14 +135,19 @@ const terminalRoutes = new WeakMap<NalvoShellApi, TerminalRoutes>();
 function routesOf(api: NalvoShellApi): TerminalRoutes {
   const known = terminalRoutes.get(api);
   if (known) return known;
-  const handlers = new Map<string, (data: string) => void>();
+  const handlers = new Map<string, TerminalRoute>();
   // A terminal nobody shows (another workspace's) never holds its program back: its output is taken in at once.
-  const listening = api.listen('pty-output', (event) => {
+  const output = api.listen('pty-output', (event) => {
     const { id, data } = event.payload as PtyOutputEvent;
-    const handler = handlers.get(id);
-    if (handler) handler(data);
+    const route = handlers.get(id);
+    if (route) route.output(data);
     else api.acknowledgeOutput(id, data.length);
   });
+  // Output the shell kept in the session's scrollback only, since the view was not drawn.
+  const skipped = api.listen('pty-output-skipped', (event) => {
+    handlers.get((event.payload as { id: string }).id)?.skipped();
+  });
+  const listening = Promise.all([output, skipped]);
   const routes = { handlers, listening };
   terminalRoutes.set(api, routes);
   listening.catch(() => terminalRoutes.delete(api));
@@ -125,23 +155,25 @@ function routesOf(api: NalvoShellApi): TerminalRoutes {
 }
 
 /**
- * Sends terminal `id`'s output to `handler`, which then owes its acknowledgement (see acknowledgeOutput); resolves
- * once the shell's events reach it, to the function that stops it. One handler per terminal: a newer one replaces it.
+ * Sends terminal `id`'s output to `handler`, which then owes its acknowledgement (see acknowledgeOutput), and calls
+ * `skipped` when the shell kept some back in the scrollback; resolves once the shell's events reach it, to the
+ * function that stops it. One handler per terminal: a newer one replaces it.
  */
-export function listenTerminalOutput(id: string, handler: (data: string) => void): Promise<Unlisten> {
+export function listenTerminalOutput(id: string, handler: (data: string) => void, skipped: () => void = () => {}): Promise<Unlisten> {
   let routes: TerminalRoutes;
   try {
     routes = routesOf(shell());
   } catch (error) {
     return Promise.reject(error);
   }
-  routes.handlers.set(id, handler);
+  const route = { output: handler, skipped };
+  routes.handlers.set(id, route);
   return routes.listening.then(
     () => () => {
-      if (routes.handlers.get(id) === handler) routes.handlers.delete(id);
+      if (routes.handlers.get(id) === route) routes.handlers.delete(id);
     },
     (error) => {
-      if (routes.handlers.get(id) === handler) routes.handlers.delete(id);
+      if (routes.handlers.get(id) === route) routes.handlers.delete(id);
       throw error;
     },
   );

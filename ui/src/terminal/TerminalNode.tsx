@@ -8,6 +8,7 @@ import { Icon } from '../ui/Icon';
 import type { CanvasNode } from '../workspace/workspaceDocument';
 import { IconPicker } from './IconPicker';
 import { OutputActivity, type ActivityStatus } from './outputActivity';
+import { reportOutputDrawn } from '../shell/shell';
 import { bindTerminalSession, writePty, type TerminalSessionBinding } from './terminalBinding';
 import { TerminalView } from './TerminalView';
 import './terminal.css';
@@ -56,6 +57,7 @@ function useTerminalSession(
       onResize: (rows, cols) => binding?.resize(rows, cols),
       onTakenIn: (count) => binding?.taken(count),
       onStale: () => setRedraws((count) => count + 1),
+      onDrawn: (drawn) => reportOutputDrawn(id, drawn),
     });
     binding = bindTerminalSession(
       view,

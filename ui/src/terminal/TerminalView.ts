@@ -19,6 +19,8 @@ export interface TerminalViewHandlers {
   onTakenIn(count: number): void;
   /** The view dropped output it could not draw and must be drawn again from the session's scrollback. */
   onStale(): void;
+  /** The view is drawn (true) or not (false) from now on. */
+  onDrawn(drawn: boolean): void;
 }
 
 export class TerminalView implements SessionView {
@@ -48,6 +50,7 @@ export class TerminalView implements SessionView {
       write: (data, parsed) => this.terminal.write(data, parsed),
       acknowledge: (count) => handlers.onTakenIn(count),
       redraw: () => handlers.onStale(),
+      drawn: (drawn) => handlers.onDrawn(drawn),
     });
     this.terminal.loadAddon(this.fitAddon);
     this.terminal.open(element);
@@ -123,6 +126,11 @@ export class TerminalView implements SessionView {
     this.terminal.write(text, () => {
       this.replaying -= 1;
     });
+  }
+
+  /** Output the shell kept back while the view was not drawn: it is drawn again from the scrollback. */
+  skipped(): void {
+    if (!this.disposed) this.output.skipped();
   }
 
   /** Stops the size watcher and the listeners, then disposes the emulator and its add-on. */

@@ -30,6 +30,7 @@ function harness(names: string[]) {
   const written: string[] = [];
   const acknowledged = new Map<string, number>(names.map((name) => [name, 0]));
   const redrawn: string[] = [];
+  const drawn: string[] = [];
   const unparsed: Array<() => void> = [];
   const failing = new Set<string>();
   const outlets = new Map<string, TerminalOutlet>(
@@ -43,6 +44,7 @@ function harness(names: string[]) {
         },
         acknowledge: (count) => void acknowledged.set(name, acknowledged.get(name)! + count),
         redraw: () => void redrawn.push(name),
+        drawn: (now) => void drawn.push(`${name}:${now}`),
       }),
     ]),
   );
@@ -51,6 +53,7 @@ function harness(names: string[]) {
     written,
     acknowledged,
     redrawn,
+    drawn,
     failing,
     outlet: (name: string) => outlets.get(name)!,
     frame: () => waiting.splice(0).forEach((run) => run()),
@@ -335,6 +338,36 @@ describe('OutputScheduler', () => {
     expect(h.written).toEqual(['a:drawn']);
     expect(h.acknowledged.get('a')).toBe(HELD_OUTPUT_LIMIT + 6);
     expect(h.waitingFrames()).toBe(0);
+  });
+
+  it('should tell whether each view is drawn once per change, out of sight, on a hidden page and when disposed', () => {
+    const h = harness(['a', 'b']);
+    h.outlet('a').setVisible(false);
+    h.outlet('a').setVisible(false);
+    h.scheduler.setPageVisible(false);
+    h.outlet('a').setVisible(true);
+    h.scheduler.setPageVisible(true);
+    h.outlet('b').dispose();
+    expect(h.drawn).toEqual(['a:true', 'b:true', 'a:false', 'b:false', 'a:true', 'b:true', 'b:false']);
+  });
+
+  it.each([
+    { name: 'out of sight: it is drawn again from the scrollback once seen', visible: false, written: [] },
+    { name: 'in sight (told before the shell knew): it is drawn again at once', visible: true, written: ['a:after'] },
+  ])('should drop what waits when the shell kept output back, $name', ({ visible, written }) => {
+    const h = harness(['a']);
+    h.outlet('a').setVisible(visible);
+    h.outlet('a').push('before');
+    h.outlet('a').skipped();
+    h.outlet('a').push('after');
+    h.frame();
+    expect(h.redrawn).toEqual(visible ? ['a'] : []);
+    h.outlet('a').setVisible(true);
+    h.frame();
+    h.parse();
+    expect(h.redrawn).toEqual(['a']);
+    expect(h.written).toEqual(written);
+    expect(h.acknowledged.get('a')).toBe(11);
   });
 
   it('should go on writing the other terminals when one terminal refuses its writes, and log that once', () => {

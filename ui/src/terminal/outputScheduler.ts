@@ -68,6 +68,8 @@ export interface OutletSink {
   acknowledge(count: number): void;
   /** What was kept without drawing outgrew the limit and was dropped: draw the view again from the scrollback. */
   redraw(): void;
+  /** The view is drawn (true) or not (false) from now on; told once per change, false last. */
+  drawn?(drawn: boolean): void;
 }
 
 /** One terminal's way into the scheduler. */
@@ -80,6 +82,8 @@ export interface TerminalOutlet {
   setVisible(visible: boolean): void;
   /** Whether the terminal has the keyboard; while it has, its output is written at once. */
   setFocused(focused: boolean): void;
+  /** Output was kept back from the page: what waits is dropped and the view drawn again from the scrollback. */
+  skipped(): void;
   /** Drops what waits, acknowledging it; nothing is written after this. */
   dispose(): void;
 }
@@ -96,6 +100,7 @@ class Outlet implements TerminalOutlet {
   disposed = false;
   stale = false; // output was dropped undrawn: the view is redrawn once it is drawn again
   private failed = false;
+  private toldDrawn: boolean | null = null;
 
   constructor(
     private readonly scheduler: OutputScheduler,
@@ -133,6 +138,14 @@ class Outlet implements TerminalOutlet {
     this.scheduler.arrived(this);
   }
 
+  skipped(): void {
+    if (this.disposed) return;
+    if (this.owedTotal > 0) this.sink.acknowledge(this.owedTotal);
+    this.clear();
+    this.stale = true;
+    if (this.drawn) this.drawnChanged();
+  }
+
   dispose(): void {
     if (this.disposed) return;
     const owed = this.owedTotal + this.inEmulator;
@@ -140,7 +153,15 @@ class Outlet implements TerminalOutlet {
     this.clear();
     this.inEmulator = 0;
     if (owed > 0) this.sink.acknowledge(owed);
+    this.tellDrawn(false);
     this.scheduler.closed(this);
+  }
+
+  /** Tells the sink whether the view is drawn, when that changed since it was last told. */
+  tellDrawn(drawn: boolean): void {
+    if (drawn === this.toldDrawn) return;
+    this.toldDrawn = drawn;
+    this.sink.drawn?.(drawn);
   }
 
   /** Whether what waits may be written now. */
@@ -151,6 +172,7 @@ class Outlet implements TerminalOutlet {
   /** Not drawn, what waits is taken in now; drawn again, it is written, or the view redrawn if some was dropped. */
   drawnChanged(): void {
     if (this.disposed) return;
+    this.tellDrawn(this.drawn);
     if (!this.drawn) {
       if (this.owedTotal > 0) this.sink.acknowledge(this.owedTotal);
       this.owed.fill(0);
@@ -261,6 +283,7 @@ export class OutputScheduler {
   open(sink: OutletSink): TerminalOutlet {
     const outlet = new Outlet(this, sink);
     this.outlets.add(outlet);
+    outlet.tellDrawn(outlet.drawn);
     return outlet;
   }
 

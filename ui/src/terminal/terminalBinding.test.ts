@@ -16,6 +16,10 @@ class RecordingView {
   replay(text: string) {
     this.written.push(`replayed:${text}`);
   }
+
+  skipped() {
+    this.written.push('skipped');
+  }
 }
 
 const target: SessionTarget = { id: 'terminal-a', workspaceId: 'ws-1', cwd: '/tmp', command: 'claude', sessionId: 'S' };
@@ -42,7 +46,9 @@ describe('bindTerminalSession', () => {
     expect(shell.callsOf('resize_pty')[0].args).toEqual({ id: 'terminal-a', rows: 30, cols: 100 });
     shell.emit('pty-output', { id: 'terminal-a', data: 'new' });
     shell.emit('pty-output', { id: 'terminal-b', data: 'not mine' });
-    expect(view.written).toEqual(['replayed:old output', 'new']);
+    shell.emit('pty-output-skipped', { id: 'terminal-b' });
+    shell.emit('pty-output-skipped', { id: 'terminal-a' });
+    expect(view.written).toEqual(['replayed:old output', 'new', 'skipped']);
     expect(output).toEqual(['new']);
     // The view owes what it was given; a terminal nobody shows is taken in at once.
     expect(shell.acknowledged.get('terminal-a')).toBeUndefined();
@@ -119,6 +125,7 @@ describe('bindTerminalSession', () => {
     binding.unbind();
     await settle();
     shell.emit('pty-output', { id: 'terminal-a', data: 'late' });
+    shell.emit('pty-output-skipped', { id: 'terminal-a' });
     expect(view.written).toEqual([]);
     expect(shell.callsOf('ensure_pty')).toEqual([]);
   });

@@ -14,6 +14,8 @@ export interface SessionView {
   print(text: string): void;
   /** The session's scrollback, shown first; what the view would answer to queries inside it is not sent. */
   replay(text: string): void;
+  /** The shell kept some of the output back, in the scrollback only: the view is drawn from there again. */
+  skipped(): void;
   readonly rows: number;
   readonly cols: number;
 }
@@ -89,6 +91,8 @@ export function bindTerminalSession(
         if (early) early.push(data);
         else view.write(data);
         onOutput(data);
+      }, () => {
+        if (bound) view.skipped();
       });
       if (!bound) stop();
       else unlisten = stop;

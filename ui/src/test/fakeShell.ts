@@ -31,6 +31,8 @@ export interface FakeShell {
   relaunches: number;
   /** Characters of terminal output acknowledged so far, by terminal id. */
   acknowledged: Map<string, number>;
+  /** Each drawing notice in order: [terminal id, whether drawn]. */
+  drawn: Array<[string, boolean]>;
 }
 
 const text = (args: Record<string, unknown>, key: string): string => {
@@ -119,6 +121,7 @@ export function createFakeShell(initialFiles: Record<string, string> = {}): Fake
     updateChecks: 0,
     relaunches: 0,
     acknowledged: new Map(),
+    drawn: [],
     callsOf: (name) => calls.filter((call) => call.name === name),
     override: (name, handler) => void overrides.set(name, handler),
     emit: (event, payload) => {
@@ -139,6 +142,7 @@ export function createFakeShell(initialFiles: Record<string, string> = {}): Fake
         return () => void set.delete(handler);
       },
       acknowledgeOutput: (id, count) => void fake.acknowledged.set(id, (fake.acknowledged.get(id) ?? 0) + count),
+      outputDrawn: (id, drawn) => void fake.drawn.push([id, drawn]),
       clipboard: {
         readText: async () => fake.clipboardText,
         writeText: async (value) => void (fake.clipboardText = value),

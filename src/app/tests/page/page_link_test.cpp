@@ -8,6 +8,7 @@
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,45 @@ TEST(PageOutbox, GivesWhatGatheredAsOneArrayInArrivalOrderAndWakesOncePerTake) {
   EXPECT_EQ(Json::parse(outbox.take()), Json::parse(R"([["event","note-changed",{}]])"));
 }
 
+// A page that does not read holds its outbox's memory at the bound: the rest waits in the file and comes
+// back whole, oldest first, before anything newer; dropping it all leaves nothing behind.
+TEST(PageOutbox, PastItsMemoryBoundKeepsItemsInAFileAndGivesThemBackInArrivalOrder) {
+  constexpr std::size_t limit = 1000;
+  constexpr int posted = 300;
+  int wakes = 0;
+  PageOutbox outbox([&] { ++wakes; }, limit);
+  const std::string padding(80, 'x');
+  std::size_t most_held = 0;
+  for (int i = 0; i < posted; ++i) {
+    outbox.post_event("nalvo-html-created", "{\"n\":" + std::to_string(i) + ",\"pad\":\"" + padding + "\"}");
+    most_held = std::max(most_held, outbox.held_in_memory());
+  }
+  EXPECT_LE(most_held, limit);
+  EXPECT_EQ(wakes, 1);
+  std::vector<int> order;
+  int takes = 0;
+  while (outbox.waiting()) {
+    Json items = Json::parse(outbox.take());
+    ++takes;
+    for (const Json& item : items) order.push_back(item.back()["n"].get<int>());
+    if (takes == 2) outbox.post_answer("s:1", true, R"({"n":-1})");  // newer than all that waits
+  }
+  EXPECT_GT(takes, 2);
+  ASSERT_EQ(order.size(), posted + 1u);
+  for (int i = 0; i < posted; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_EQ(order.back(), -1);
+  EXPECT_EQ(outbox.take(), "");
+  outbox.post_event("note-changed", "{}");
+  EXPECT_EQ(wakes, 2);
+
+  for (int i = 0; i < posted; ++i) outbox.post_event("note-changed", "{\"pad\":\"" + padding + "\"}");
+  outbox.clear();
+  EXPECT_FALSE(outbox.waiting());
+  EXPECT_EQ(outbox.take(), "");
+  outbox.post_event("note-changed", R"({"after":true})");
+  EXPECT_EQ(Json::parse(outbox.take()), Json::parse(R"([["event","note-changed",{"after":true}]])"));
+}
+
 TEST(PageMessage, DecodesCallsAcknowledgementsAndReceiptsAndNothingElse) {
   auto call = decode_page_message(R"(["call","s:1","read_note",{"nodeId":"n"}])");
   ASSERT_TRUE(std::holds_alternative<PageCall>(call));
@@ -62,12 +102,19 @@ TEST(PageMessage, DecodesCallsAcknowledgementsAndReceiptsAndNothingElse) {
   ASSERT_TRUE(std::holds_alternative<PageAcknowledgement>(acknowledgement));
   EXPECT_EQ(std::get<PageAcknowledgement>(acknowledgement).terminal_id, "terminal-1");
   EXPECT_EQ(std::get<PageAcknowledgement>(acknowledgement).characters, 65536u);
-  auto receipt = decode_page_message(R"(["received",4096])");
+  auto receipt = decode_page_message(R"(["received",4096,5000])");
   ASSERT_TRUE(std::holds_alternative<PageReceipt>(receipt));
   EXPECT_EQ(std::get<PageReceipt>(receipt).characters, 4096u);
+  EXPECT_EQ(std::get<PageReceipt>(receipt).bytes, 5000u);
+  auto drawn = decode_page_message(R"(["drawn","terminal-1",false])");
+  ASSERT_TRUE(std::holds_alternative<PageDrawn>(drawn));
+  EXPECT_EQ(std::get<PageDrawn>(drawn).terminal_id, "terminal-1");
+  EXPECT_FALSE(std::get<PageDrawn>(drawn).drawn);
+  EXPECT_TRUE(std::holds_alternative<PageFlushed>(decode_page_message(R"(["flushed"])")));
 
   for (const char* wrong : {"", "not json", "{}", "[]", "[1]", R"(["call","s:1","x"])", R"(["call",1,"x",{}])",
                             R"(["ack","t",-1])", R"(["ack","t",1.5])", R"(["ack",7,1])", R"(["received"])",
+                            R"(["received",1])", R"(["drawn","t"])", R"(["drawn","t",1])", R"(["flushed",1])",
                             R"(["hello","secret"])"})
     EXPECT_TRUE(std::holds_alternative<PageMessageError>(decode_page_message(wrong))) << wrong;
 }
@@ -152,7 +199,7 @@ TEST_F(PageLinkTest, AnAdmittedPageGetsWhatIsPostedInOrderAndItsCallsAnsweredAft
   emitter.join();
   page.socket.sendTextMessage(R"(["call","s:1","read_note",{"nodeId":"n"}])");
   page.socket.sendTextMessage(R"(["ack","t",290])");
-  page.socket.sendTextMessage(R"(["received",190])");
+  page.socket.sendTextMessage(R"(["received",190,4000])");
   ASSERT_TRUE(saw("received 190"));
   Json items = Json::array();
   ASSERT_TRUE(spin_until([&] {

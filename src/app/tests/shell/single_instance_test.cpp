@@ -209,10 +209,6 @@ TEST_F(SingleInstanceTest, TakesTheNameOverFromAProgramThatDied) {
 
 TEST_F(SingleInstanceTest, RefusesToRunWhereItCannotBeTheOnlyOne) {
   const std::string uid = std::to_string(geteuid());
-  const std::string open_runtime = folder("open", fs::perms::all);
-  const std::string file = (root_ / "a-file").string();
-  FILE* created = std::fopen(file.c_str(), "w");
-  std::fclose(created);
   std::string deep = root_.string();
   while (deep.size() < 120) deep += "/very-long-folder-name";
   fs::create_directories(deep);
@@ -228,13 +224,6 @@ TEST_F(SingleInstanceTest, RefusesToRunWhereItCannotBeTheOnlyOne) {
     std::string error;
   };
   std::vector<Case> cases = {
-      {"runtime folder open to all",
-       {{"XDG_RUNTIME_DIR", open_runtime}},
-       open_runtime + " is open to other users (mode 0777)"},
-      {"runtime folder is a file", {{"XDG_RUNTIME_DIR", file}}, file + " is not a folder"},
-      {"runtime folder missing",
-       {{"XDG_RUNTIME_DIR", root_.string() + "/missing"}},
-       root_.string() + "/missing: No such file or directory"},
       {"socket path too long",
        {{"XDG_RUNTIME_DIR", deep}},
        "cannot listen on " + deep + "/com.orvendel.nalvo.socket: "},
@@ -245,17 +234,46 @@ TEST_F(SingleInstanceTest, RefusesToRunWhereItCannotBeTheOnlyOne) {
        {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", linked_temporary}},
        linked_temporary + "/nalvo-" + uid + " is not a folder"},
   };
-  if (geteuid() == 0) {
-    const std::string foreign = folder("foreign");
-    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    cases.push_back(
-        {"runtime folder of another user", {{"XDG_RUNTIME_DIR", foreign}}, foreign + " belongs to another user"});
-  }
   for (const Case& each : cases) {
     std::vector<Outcome> outcomes = launch_together(1, each.environment);
     EXPECT_EQ(outcomes[0].status, 1) << each.what;
     EXPECT_EQ(outcomes[0].out, "") << each.what;
     EXPECT_NE(outcomes[0].err.find(each.error), std::string::npos) << each.what << ": " << outcomes[0].err;
+  }
+}
+
+// A runtime folder this user cannot keep to itself gives way to the temporary folder's, which the
+// launch says on standard error and then runs in.
+TEST_F(SingleInstanceTest, PassesOverAnUnusableRuntimeFolderForTheTemporaryOne) {
+  const std::string file = (root_ / "a-file").string();
+  std::fclose(std::fopen(file.c_str(), "w"));
+  struct Case {
+    const char* what;
+    std::string runtime;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"open to others", folder("open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec),
+       " is open to other users (mode 0755)"},
+      {"a file", file, " is not a folder"},
+      {"missing", (root_ / "missing").string(), ": No such file or directory"},
+  };
+  if (geteuid() == 0) {
+    const std::string foreign = folder("foreign");
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    cases.push_back({"of another user", foreign, " belongs to another user"});
+  }
+  for (const Case& each : cases) {
+    const std::string temporary = folder(std::string("tmp-") + each.what);
+    const std::string expected = temporary + "/nalvo-" + std::to_string(geteuid());
+    const std::string notice = "[shell] XDG_RUNTIME_DIR inutilizável (" + each.runtime + each.reason +
+                               "); instância única em " + expected + "\n";
+    std::vector<Outcome> outcomes = launch_together(1, {{"XDG_RUNTIME_DIR", each.runtime}, {"TMPDIR", temporary}});
+    EXPECT_EQ(outcomes[0].status, 0) << each.what << ": " << outcomes[0].err;
+    EXPECT_EQ(outcomes[0].out, "running\n") << each.what;
+    EXPECT_EQ(outcomes[0].err, notice) << each.what;
+    EXPECT_TRUE(fs::exists(fs::path(expected) / "com.orvendel.nalvo.lock")) << each.what;
   }
 }
 
