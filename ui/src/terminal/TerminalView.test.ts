@@ -29,6 +29,7 @@ describe('TerminalView', () => {
       onResize: () => undefined,
       onTakenIn: () => undefined,
       onStale: () => undefined,
+      onDrawn: () => undefined,
     };
     view = new TerminalView(element, handlers);
   });
