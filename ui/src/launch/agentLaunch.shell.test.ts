@@ -54,7 +54,7 @@ describe.each(shells)('agent command lines in %s', (shellPath) => {
   it('should start claude with the model and the path of its persona file', () => {
     const { lines, dataFolder } = launch({ tool: 'claude', model: 'claude-opus-4-8', persona: 'Persona X', id: 'terminal-a-1', memoryInstruction: null });
     const personaPath = join(dataFolder, 'personas/terminal-a-1.md');
-    expect(lines).toEqual(['arg=--model', 'arg=claude-opus-4-8', 'arg=--append-system-prompt-file', `arg=${personaPath}`]);
+    expect(lines).toEqual(['arg=--model', 'arg=claude-opus-4-8', 'arg=--append-system-prompt-file', `arg=${personaPath}`, 'arg=--system-prompt-snapshot', 'arg=off']);
     expect(readFileSync(personaPath, 'utf8').startsWith('Persona X\n\n')).toBe(true);
   });
 

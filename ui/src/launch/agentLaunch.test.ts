@@ -7,7 +7,7 @@ const memory = buildMemoryInstruction('/home/u/.nalvo/memory/ws-1/X');
 describe('buildAgentLaunch', () => {
   it('should build the claude command with model and persona file', () => {
     const launch = buildAgentLaunch({ tool: 'claude', model: 'claude-opus-4-8', persona: 'Você revisa.', id: 'X', memoryInstruction: memory });
-    expect(launch.command).toBe('claude --model claude-opus-4-8 --append-system-prompt-file "$HOME/.nalvo/personas/X.md"');
+    expect(launch.command).toBe('claude --model claude-opus-4-8 --append-system-prompt-file "$HOME/.nalvo/personas/X.md" --system-prompt-snapshot off');
     expect(launch.files).toEqual([{ relPath: 'personas/X.md', content: `Você revisa.\n\n${memory}\n\n${EFFICIENCY_BLOCK}` }]);
   });
 
@@ -29,7 +29,7 @@ describe('buildAgentLaunch', () => {
     ['a blank model', '   '],
   ])('should leave %s out of the command', (_name, model) => {
     const launch = buildAgentLaunch({ tool: 'claude', model, persona: null, id: 'X', memoryInstruction: null });
-    expect(launch.command).toBe('claude --append-system-prompt-file "$HOME/.nalvo/personas/X.md"');
+    expect(launch.command).toBe('claude --append-system-prompt-file "$HOME/.nalvo/personas/X.md" --system-prompt-snapshot off');
   });
 
   it('should accept a listed model with surrounding blanks', () => {

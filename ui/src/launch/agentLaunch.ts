@@ -32,6 +32,8 @@ export const EFFICIENCY_BLOCK = [
 export const GEMINI_PREAMBLE =
   'Voce e um agente de desenvolvimento rodando num terminal, capaz de ler e editar arquivos, executar comandos de shell e usar as ferramentas disponiveis. Siga as instrucoes de papel abaixo.';
 
+export const CLAUDE_FRESH_PROMPT = '--system-prompt-snapshot off';
+
 /** A place under the data folder, written so the user's shell expands the home folder itself. */
 function homePath(relative: string): string {
   return `"$HOME/.nalvo/${relative}"`;
@@ -61,6 +63,9 @@ export function buildAgentLaunch({ tool, model, persona, id, memoryInstruction }
     if (entry.tool === 'claude') {
       files.push({ relPath: `personas/${id}.md`, content: text });
       args.push(`--append-system-prompt-file ${homePath(`personas/${id}.md`)}`);
+      // claude otherwise keeps the prompt it recorded with the conversation, so a resumed one would
+      // never see the persona file rewritten since (memory switched off or on).
+      args.push(CLAUDE_FRESH_PROMPT);
     } else if (entry.tool === 'gemini') {
       files.push({ relPath: `personas/${id}.md`, content: `${GEMINI_PREAMBLE}\n\n${text}` });
       prefixes.push(`export GEMINI_SYSTEM_MD=${homePath(`personas/${id}.md`)}`);
