@@ -33,6 +33,7 @@ export const GEMINI_PREAMBLE =
   'Voce e um agente de desenvolvimento rodando num terminal, capaz de ler e editar arquivos, executar comandos de shell e usar as ferramentas disponiveis. Siga as instrucoes de papel abaixo.';
 
 export const CLAUDE_FRESH_PROMPT = '--system-prompt-snapshot off';
+export const CODEX_NO_BACKGROUND_SERVER = '--disable daemon_auto_start';
 
 /** A place under the data folder, written so the user's shell expands the home folder itself. */
 function homePath(relative: string): string {
@@ -72,6 +73,8 @@ export function buildAgentLaunch({ tool, model, persona, id, memoryInstruction }
     } else if (entry.tool === 'codex') {
       files.push({ relPath: `codex-homes/${id}/AGENTS.md`, content: text });
       prefixes.push(`export CODEX_HOME=${homePath(`codex-homes/${id}`)}`);
+      // codex would otherwise start a background server per home that outlives the terminal.
+      args.push(CODEX_NO_BACKGROUND_SERVER);
     }
   }
 
