@@ -1,4 +1,4 @@
-// send and reply typed into real terminal sessions running `cat`.
+// send and reply typed into real terminal sessions running `cat`, and shown, not typed, at a shell prompt.
 #include <gtest/gtest.h>
 
 #include "bridge_fixture.hpp"
@@ -8,14 +8,19 @@
 namespace nalvo::bridge::testing {
 namespace {
 
+constexpr const char* kReadyCat = "sh -c 'echo cat-ready; exec cat'";
+
 class DeliveryTest : public BridgeFixture, public ::testing::Test {
  protected:
   void SetUp() override {
     BridgeState bridge{kBridgeToken, std::nullopt, 0};
     for (const char* id : {"term-a", "term-b", "term-c"}) {
-      auto started = pty::ensure_pty(sink, *ptys, bridge, pty::EnsurePtyRequest{id, "ws-test", std::nullopt, "cat", std::nullopt});
+      auto started = pty::ensure_pty(sink, *ptys, bridge,
+                                     pty::EnsurePtyRequest{id, "ws-test", std::nullopt, kReadyCat, std::nullopt});
       ASSERT_TRUE(started) << started.error();
     }
+    // Each `cat` has the terminal once it said so; before, the shell at its prompt would be shown the text.
+    for (const char* id : {"term-a", "term-b", "term-c"}) ASSERT_TRUE(wait_until_shown(id, "cat-ready"));
     sync({{"term-a", {"term-b", "note-1"}}, {"term-c", {"term-b"}}, {"term-b", {"term-a", "term-c"}}},
          {{"term-a", "A"}, {"term-b", "B"}, {"term-c", "C"}, {"note-1", "N"}},
          {{"term-a", "terminal"}, {"term-b", "terminal"}, {"term-c", "terminal"}, {"note-1", "note"}});
@@ -60,6 +65,18 @@ TEST_F(DeliveryTest, AReplyToAClosedTerminalStillClearsTheRequest) {
   auto activity = sink.events_named("nalvo-activity");
   ASSERT_FALSE(activity.empty());
   EXPECT_EQ(activity.back().payload, (Json{{"source", "term-a"}, {"target", "term-b"}, {"active", false}}));
+}
+
+TEST_F(DeliveryTest, AReplyToAShellAtItsPromptIsShownAndSaysSo) {
+  BridgeState bridge{kBridgeToken, std::nullopt, 0};
+  auto started = pty::ensure_pty(sink, *ptys, bridge, pty::EnsurePtyRequest{"term-s", "ws-test", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_TRUE(started) << started.error();
+  sync({{"term-s", {"term-b"}}, {"term-b", {"term-s"}}}, {{"term-s", "S"}, {"term-b", "B"}},
+       {{"term-s", "terminal"}, {"term-b", "terminal"}});
+  ask("term-s", "send", {{"message", "m"}});
+  EXPECT_EQ(ask("term-b", "reply", {{"message", "Done.\ntouch x"}}),
+            (Json{{"ok", true}, {"sent", 0}, {"shown", Json::array({"S"})}}));
+  EXPECT_TRUE(wait_until_shown("term-s", "[nalvo] Reply from \"B\":\r\n\r\nDone.\r\ntouch x"));
 }
 
 }  // namespace

@@ -70,6 +70,23 @@ const RenderCase kVerbCases[] = {
     {"reply not reached", {"reply", "r"}, R"({"ok":true,"sent":0})", "nenhum chamador recebeu a resposta.\n"},
     {"reply negative", {"reply", "r"}, R"({"ok":true,"sent":-1})", "nenhum chamador recebeu a resposta.\n"},
     {"reply count as text", {"reply", "r"}, R"({"ok":true,"sent":"1"})", "nenhum chamador recebeu a resposta.\n"},
+    {"send held, shown and refused",
+     {"send", "oi"},
+     R"({"held":[{"label":"Dev","question":"Do you want to proceed?"},{"label":7}],"ok":true,"refused":["Rev"],"sent":1,"shown":["Shell",3]})",
+     "enviado para 1 terminal(is).\n"
+     "em espera em \"Dev\": o terminal aguarda uma decisão do usuário (\"Do you want to proceed?\"); a mensagem será "
+     "digitada quando ele responder.\n"
+     "em espera em \"?\": o terminal aguarda uma decisão do usuário (\"\"); a mensagem será digitada quando ele "
+     "responder.\n"
+     "mostrada em \"Shell\", não digitada: o terminal está no prompt do shell.\n"
+     "recusada em \"Rev\": há mensagens demais aguardando a decisão do usuário.\n"},
+    {"reply held", {"reply", "r"}, R"({"held":[{"label":"Dev","question":"❯ 1. Yes"}],"ok":true,"sent":0})",
+     "em espera em \"Dev\": o terminal aguarda uma decisão do usuário (\"❯ 1. Yes\"); a mensagem será digitada quando "
+     "ele responder.\n"},
+    {"reply shown", {"reply", "r"}, R"({"ok":true,"sent":0,"shown":["Shell"]})",
+     "mostrada em \"Shell\", não digitada: o terminal está no prompt do shell.\n"},
+    {"reply typed wins over notes", {"reply", "r"}, R"({"ok":true,"sent":1,"shown":["Shell"]})",
+     "resposta enviada ao chamador.\n"},
     {"note",
      {"note", "Plano"},
      R"({"label":"Plano-2","ok":true,"path":"/h/.nalvo/notes/ws/note-1.md"})",

@@ -48,14 +48,17 @@ class AgentsTalkTest : public ::testing::Test {
                                             {{"term-a", "Alfa"}, {"term-b", "Beta"}},
                                             {{"term-a", "terminal"}, {"term-b", "terminal"}},
                                             "ws-e2e"}));
-    // term-a is a plain shell; term-b stands in for an agent that answers the request it reads.
+    // term-a is a plain shell; term-b stands in for an agent, a program of its own in the foreground
+    // that answers the request it reads.
     const std::string agent =
-        "while read -r line; do case \"$line\" in *'revise o plano'*) nalvo reply 'plano revisado';; esac; done";
+        "sh -c 'echo agent-ready; while read -r line; do case \"$line\" in *\"revise o plano\"*) "
+        "nalvo reply \"plano revisado\";; esac; done'";
     for (auto [id, command] : {std::pair<const char*, std::optional<std::string>>{"term-a", std::nullopt},
                                {"term-b", agent}}) {
       auto started = pty::ensure_pty(sink, *ptys, bridge, {id, "ws-e2e", std::nullopt, command, std::nullopt});
       ASSERT_TRUE(started) << started.error();
     }
+    ASSERT_TRUE(wait_output("term-b", "agent-ready"));
   }
 
   // The output pumps emit to `sink`: they end before it does.

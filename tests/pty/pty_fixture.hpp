@@ -83,14 +83,25 @@ class PtyTest : public ::testing::Test {
   // A terminal that gives back every byte typed into it, as it comes.
   ::testing::AssertionResult start_echo(const std::string& id) { return start_ready(id, "exec cat"); }
 
+  // The screen the back end keeps of `id`'s session, or null.
+  std::shared_ptr<TerminalScreen> screen_of(const std::string& id) {
+    auto lock = state.lock();
+    auto found = state.sessions.find(id);
+    return found == state.sessions.end() ? nullptr : found->second.screen;
+  }
+
   bool has_session(const std::string& id) {
     auto lock = state.lock();
     return state.sessions.count(id) == 1;
   }
 
-  // Starts `program` on a raw terminal once it says it is there.
+  // Starts `program` on a raw terminal once it says it is there. It runs in a shell of its own in the
+  // foreground, so by the time it speaks the terminal's shell is no longer at its prompt.
   ::testing::AssertionResult start_ready(const std::string& id, const std::string& program) {
-    auto started = start(id, "stty raw -echo; printf 'ready-%s\\n' up; " + program);
+    std::string script = "stty raw -echo; printf 'ready-%s\\n' up; " + program;
+    std::string quoted;
+    for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    auto started = start(id, "sh -c '" + quoted + "'");
     if (!started) return ::testing::AssertionFailure() << started.error();
     return wait_output(id, "ready-up");
   }

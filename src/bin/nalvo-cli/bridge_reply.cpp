@@ -1,6 +1,8 @@
 // Parsing the reply line, telling success from failure, and the text printed for each verb.
 #include "bridge_reply.hpp"
 
+#include <vector>
+
 namespace nalvo::cli {
 namespace {
 
@@ -60,6 +62,35 @@ std::optional<std::uint64_t> sent_count(const json& reply) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The strings of the array at `key`; other items are left out.
+std::vector<std::string> labels_at(const json& reply, const char* key) {
+  std::vector<std::string> labels;
+  for (const json& item : array_at(reply, key))
+    if (item.is_string()) labels.push_back(item.get<std::string>());
+  return labels;
+}
+
+// One line per target whose message waits, was shown instead of typed, or was refused.
+std::string render_delivery_notes(const json& reply) {
+  std::string out;
+  for (const json& held : array_at(reply, "held")) {
+    out += "em espera em " + quoted(text_at(held, "label")) + ": o terminal aguarda uma decisão do usuário (" +
+           quoted(text_at(held, "question", "")) + "); a mensagem será digitada quando ele responder.\n";
+  }
+  for (const std::string& label : labels_at(reply, "shown"))
+    out += "mostrada em " + quoted(label) + ", não digitada: o terminal está no prompt do shell.\n";
+  for (const std::string& label : labels_at(reply, "refused"))
+    out += "recusada em " + quoted(label) + ": há mensagens demais aguardando a decisão do usuário.\n";
+  return out;
+}
+
+// The reply verb's line: typed, waiting, shown, or nobody got it.
+std::string render_reply_sent(const json& reply) {
+  if (sent_count(reply).value_or(0) != 0) return "resposta enviada ao chamador.\n";
+  const std::string notes = render_delivery_notes(reply);
+  return notes.empty() ? "nenhum chamador recebeu a resposta.\n" : notes;
+}
 
 // One section of documents: its heading, then "  - label: path" per item.
 void render_documents(std::string& out, const json& items, const char* heading, const char* path_key,
@@ -146,11 +177,11 @@ std::optional<std::string> reply_failure(const json& reply) {
 
 std::string render_bridge_reply(std::string_view verb, const json& reply) {
   if (verb == "list") return render_list(reply);
-  if (verb == "send") return "enviado para " + std::to_string(sent_count(reply).value_or(0)) + " terminal(is).\n";
-  if (verb == "reply") {
-    return sent_count(reply).value_or(0) != 0 ? "resposta enviada ao chamador.\n"
-                                              : "nenhum chamador recebeu a resposta.\n";
+  if (verb == "send") {
+    return "enviado para " + std::to_string(sent_count(reply).value_or(0)) + " terminal(is).\n" +
+           render_delivery_notes(reply);
   }
+  if (verb == "reply") return render_reply_sent(reply);
   std::string label = quoted(text_at(reply, "label"));
   std::string file = "arquivo: " + text_at(reply, "path") + "\n";
   if (verb == "note") {

@@ -60,6 +60,7 @@ std::vector<std::string> child_environment(const PtyCommand& command) {
     variables[name] = std::string(text.substr(equals + 1));
   }
   variables["TERM"] = "xterm-256color";
+  variables["COLORTERM"] = "truecolor";  // the view draws 24-bit colour
   for (const auto& [name, value] : command.env) variables[name] = value;
   std::vector<std::string> lines;
   lines.reserve(variables.size());
@@ -266,6 +267,12 @@ Status PtyMaster::resize(PtySize size) {
   winsize window{size.rows, size.cols, size.pixel_width, size.pixel_height};
   if (::ioctl(fd_, TIOCSWINSZ, &window) < 0) return fail(system_text(errno));
   return {};
+}
+
+Result<int> PtyMaster::foreground_group() const {
+  pid_t group = ::tcgetpgrp(fd_);
+  if (group < 0) return fail(system_text(errno));
+  return static_cast<int>(group);
 }
 
 Result<std::unique_ptr<PtyReader>> PtyMaster::clone_reader() {

@@ -102,6 +102,8 @@ class PtyMaster {
   PtyMaster& operator=(const PtyMaster&) = delete;
 
   Status resize(PtySize size);
+  // The terminal's foreground process group, as job control set it last (tcgetpgrp).
+  Result<int> foreground_group() const;
   Result<std::unique_ptr<PtyReader>> clone_reader();
   Result<std::unique_ptr<PtyWriter>> take_writer();
 

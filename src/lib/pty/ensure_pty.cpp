@@ -8,7 +8,9 @@
 #include "common/bridge_token.hpp"
 #include "common/display_path.hpp"
 #include "common/log.hpp"
+#include "platform/pty_foreground.hpp"
 #include "platform/pty_shell.hpp"
+#include "pty/deliver.hpp"
 #include "pty/launch_command.hpp"
 #include "pty/launch_spacing.hpp"
 #include "pty/live_pumps.hpp"
@@ -25,8 +27,10 @@ namespace {
 
 std::string log_tag(const char* name, const std::string& id) { return "[" + std::string(name) + ":" + id + "] "; }
 
-// Step one of ensure_pty: a live session is re-attached; a dead one is dropped.
-std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const EnsurePtyRequest& request) {
+// Step one of ensure_pty: a live session is re-attached; a dead one is dropped. `screen` gets the
+// re-attached session's screen.
+std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const EnsurePtyRequest& request,
+                                                         std::shared_ptr<TerminalScreen>& screen) {
   auto lock = state.lock();
   if (lock.broken()) return Result<EnsurePtyResult>(fail(broken_table_text));
   auto found = state.sessions.find(request.id);
@@ -34,6 +38,7 @@ std::optional<Result<EnsurePtyResult>> reattach_if_alive(PtyState& state, const 
   Result<std::optional<int>> status = found->second.child->try_wait();
   if (!status || !status.value()) {
     found->second.workspace_id = request.workspace_id;
+    screen = found->second.screen;
     std::string text = found->second.scrollback->read_text();
     log_info(log_tag("ensure_pty", request.id) + "reattach\n");
     return Result<EnsurePtyResult>(EnsurePtyResult{true, std::move(text)});
@@ -103,7 +108,12 @@ Error launch_failure(const std::string& id, std::string message) {
 // The body of ensure_pty, in the terminal's turn.
 Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const BridgeState& bridge,
                                           const EnsurePtyRequest& request) {
-  if (auto answered = reattach_if_alive(state, request)) return std::move(*answered);
+  std::shared_ptr<TerminalScreen> reattached;
+  if (auto answered = reattach_if_alive(state, request, reattached)) {
+    // The view being bound listens already; it shows the mark its screen still has.
+    if (reattached && reattached->told_asking()) emit_screen_asks(app, request.id);
+    return std::move(*answered);
+  }
   const std::string& id = request.id;
   log_info(log_tag("create_pty", id) + "iniciando...\n");
   std::string command = initial_command(request);
@@ -132,14 +142,19 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   session.scrollback = ring;
   auto credit = state.credits.open(id);
   session.credit = credit;
+  session.shell_executable = platform::process_executable(session.child->pid()).value_or("");
+  auto screen = state.screens.open(id, 24, 80, app, [&state](const std::shared_ptr<TerminalScreen>& quiet) {
+    attend_quiet_terminal(state, quiet);
+  });
+  session.screen = screen;
   {
     auto lock = state.lock();
     if (lock.broken()) return fail(broken_table_text);
     state.sessions.insert_or_assign(id, std::move(session));
   }
   try {
-    std::thread([&app, id, reader = std::move(reader.value()), ring, credit, running = LivePump()]() mutable {
-      run_pty_output_pump(app, id, std::move(reader), ring, std::move(credit));
+    std::thread([&app, id, reader = std::move(reader.value()), ring, credit, screen, running = LivePump()]() mutable {
+      run_pty_output_pump(app, id, std::move(reader), ring, std::move(credit), std::move(screen));
     }).detach();
   } catch (const std::system_error& error) {
     // Without a pump the terminal would show nothing: take the session back out.

@@ -29,7 +29,8 @@ std::string serialize_pty_output_event(const std::string& id, std::string_view c
 }
 
 void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platform::PtyReader> reader,
-                         std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit) {
+                         std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit,
+                         std::shared_ptr<TerminalScreen> screen) {
   char buffer[4096];
   PtyOutputEventWriter payload(id);
   while (true) {
@@ -48,6 +49,8 @@ void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platfor
     } catch (const std::exception&) {
       // The ring marked itself broken; the chunk still reaches the page.
     }
+    // Before the page sees a chunk, so a delivery never judges a screen older than the page's.
+    if (screen) screen->feed(chunk);
     try {
       app.emit_serialized("pty-output", payload.write(chunk));
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "platform/pty_pair.hpp"
 #include "pty/output_credit.hpp"
 #include "pty/scrollback_ring.hpp"
+#include "pty/terminal_screen.hpp"
 
 namespace nalvo::pty {
 
@@ -33,8 +34,10 @@ std::string serialize_pty_output_event(const std::string& id, std::string_view c
 
 // Reads until end of output, a read error or a failed emission; each chunk lands in the ring
 // before its event leaves, and no lock is held while emitting. After each event the pump waits, while
-// the page is owed too much of its output, on `credit` (none: never paced). `app` must outlive the pump.
+// the page is owed too much of its output, on `credit` (none: never paced). Before its event,
+// each chunk goes into `screen` (none: no screen is kept). `app` must outlive the pump.
 void run_pty_output_pump(EventSink& app, std::string id, std::unique_ptr<platform::PtyReader> reader,
-                         std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit);
+                         std::shared_ptr<ScrollbackRing> ring, std::shared_ptr<TerminalCredit> credit,
+                         std::shared_ptr<TerminalScreen> screen = nullptr);
 
 }  // namespace nalvo::pty

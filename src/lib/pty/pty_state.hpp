@@ -13,6 +13,7 @@
 #include "pty/output_credit.hpp"
 #include "pty/scrollback_ring.hpp"
 #include "pty/terminal_input.hpp"
+#include "pty/terminal_screen.hpp"
 #include "pty/terminal_order.hpp"
 
 namespace nalvo::pty {
@@ -24,6 +25,8 @@ struct PtySession {
   std::unique_ptr<platform::PtyChild> child;
   std::shared_ptr<ScrollbackRing> scrollback;
   std::shared_ptr<TerminalCredit> credit;  // shared with the output pump
+  std::shared_ptr<TerminalScreen> screen;  // shared with the output pump; none in bare test sessions
+  std::string shell_executable;            // the program the shell ran when it started
 
   PtySession() = default;
   PtySession(PtySession&&) = default;
@@ -35,13 +38,18 @@ struct PtySession {
     child = std::move(other.child);
     scrollback = std::move(other.scrollback);
     credit = std::move(other.credit);
+    screen = std::move(other.screen);
+    shell_executable = std::move(other.shell_executable);
     return *this;
   }
   ~PtySession() { release(); }
 
   // Lets go of the writer, the terminal (closing it), the child handle and the ring, in that order.
   // A pump waiting for the page is let go too, so it reads, sees the terminal closed and ends.
+  // What waits for the user's decision is dropped first.
   void release() {
+    if (screen) screen->close();
+    screen.reset();
     writer.reset();
     master.reset();
     if (credit) credit->close();
@@ -60,6 +68,8 @@ struct PtyState {
   // The page's commands per terminal in arrival order; last, so it lets its lanes run dry before
   // the table goes.
   TerminalOrder order;
+  // Every session's screen and their watcher; last, so the watcher stops before anything it uses goes.
+  TerminalScreens screens;
 
   // The table under its lock; check broken() before using `sessions`.
   MarkingLock lock() { return MarkingLock(mutex, broken); }

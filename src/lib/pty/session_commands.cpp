@@ -38,6 +38,8 @@ Status resize_now(PtyState& state, const std::string& id, std::uint16_t rows, st
   if (lock.broken()) return fail(broken_table_text);
   auto found = state.sessions.find(id);
   if (found == state.sessions.end()) return not_found(id);
+  // The model first: the program's redraw for the new size lands on a screen of that size.
+  if (found->second.screen) found->second.screen->resize(rows, cols);
   if (Status resized = found->second.master->resize(platform::PtySize{rows, cols, 0, 0}); !resized)
     return fail("Erro ao redimensionar PTY: " + resized.error());
   return {};

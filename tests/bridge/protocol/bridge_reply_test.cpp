@@ -20,6 +20,11 @@ TEST(WriteReply, writesEachShapeWithSortedKeys) {
       {"error", ErrorReply{"token inválido"}, R"({"error":"token inválido","ok":false})"},
       {"sent", SentReply{2}, R"({"ok":true,"sent":2})"},
       {"sent none", SentReply{0}, R"({"ok":true,"sent":0})"},
+      {"sent, held, shown and refused",
+       SentReply{1, {{"Dev", "Do you want \"this\"?"}, {"Rev", "❯ 1. Yes"}}, {"Shell"}, {"A", "B"}},
+       R"({"held":[{"label":"Dev","question":"Do you want \"this\"?"},{"label":"Rev","question":"❯ 1. Yes"}],)"
+       R"("ok":true,"refused":["A","B"],"sent":1,"shown":["Shell"]})"},
+      {"only shown", SentReply{0, {}, {"S"}, {}}, R"({"ok":true,"sent":0,"shown":["S"]})"},
       {"created", CreatedReply{"Nota 2", "/home/u/.nalvo/notes/ws-1/note-1.md"},
        R"({"label":"Nota 2","ok":true,"path":"/home/u/.nalvo/notes/ws-1/note-1.md"})"},
       {"browser", BrowserReply{kBrowserCdpUrl, true, "Browser", "https://example.com/"},

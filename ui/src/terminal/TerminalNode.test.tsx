@@ -17,6 +17,8 @@ vi.mock('./TerminalView', () => ({
       views.push(this);
     }
     write() {}
+    print() {}
+    replay() {}
     dispose() {}
   },
 }));
@@ -62,5 +64,17 @@ describe('TerminalNode', () => {
       { id: 'terminal-r1', rows: 24, cols: 80 },
       { id: 'terminal-r1', rows: 40, cols: 120 },
     ]);
+  });
+
+  it('should show the mark when the back end says the screen asks, and drop it on output', async () => {
+    const { container } = renderNode(TerminalNode, terminal);
+    await act(settle);
+    const mark = () => container.querySelector('.terminal-status');
+    expect(mark()?.className).toContain('idle');
+    act(() => shell.emit('pty-attention', { id: 'terminal-r1', attention: true }));
+    expect(mark()?.className).toContain('attention');
+    expect(mark()?.textContent).toBe('!');
+    act(() => shell.emit('pty-output', { id: 'terminal-r1', data: 'x' }));
+    expect(mark()?.className).toContain('running');
   });
 });

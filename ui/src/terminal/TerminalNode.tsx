@@ -29,7 +29,12 @@ function statusState(status: ActivityStatus): keyof typeof STATUS_LOOKS {
  * Binds the emulator in `bodyRef` to the session whenever what the session is started with changes, and
  * binds a new one, re-attached to the session, when the view dropped output it could not draw.
  */
-function useTerminalSession(data: TerminalNodeData, workspaceId: string | null, onOutput: (chunk: string) => void) {
+function useTerminalSession(
+  data: TerminalNodeData,
+  workspaceId: string | null,
+  onOutput: (chunk: string) => void,
+  onAttention: () => void,
+) {
   const bodyRef = useRef<HTMLDivElement>(null);
   const [redraws, setRedraws] = useState(0);
   const { id } = data;
@@ -38,6 +43,8 @@ function useTerminalSession(data: TerminalNodeData, workspaceId: string | null, 
   const sessionId = data.agentSessionId ?? null;
   const onOutputRef = useRef(onOutput);
   onOutputRef.current = onOutput;
+  const onAttentionRef = useRef(onAttention);
+  onAttentionRef.current = onAttention;
 
   useEffect(() => {
     const element = bodyRef.current;
@@ -50,7 +57,12 @@ function useTerminalSession(data: TerminalNodeData, workspaceId: string | null, 
       onTakenIn: (count) => binding?.taken(count),
       onStale: () => setRedraws((count) => count + 1),
     });
-    binding = bindTerminalSession(view, { id, workspaceId, cwd, command, sessionId }, (chunk) => onOutputRef.current(chunk));
+    binding = bindTerminalSession(
+      view,
+      { id, workspaceId, cwd, command, sessionId },
+      (chunk) => onOutputRef.current(chunk),
+      () => onAttentionRef.current(),
+    );
     return () => {
       view.dispose();
       binding?.unbind();
@@ -69,7 +81,12 @@ export function TerminalNode({ id, data, selected }: NodeProps<CanvasNode>) {
   if (activityRef.current === null) activityRef.current = new OutputActivity(setStatus);
   const activity = activityRef.current;
   useEffect(() => () => activity.cancel(), [activity]);
-  const bodyRef = useTerminalSession(terminal, workspaceId, (chunk) => activity.push(chunk));
+  const bodyRef = useTerminalSession(
+    terminal,
+    workspaceId,
+    (chunk) => activity.push(chunk),
+    () => activity.screenAsks(),
+  );
 
   const icon = typeof terminal.icon === 'string' && terminal.icon !== '' ? terminal.icon : null;
   const state = statusState(status);

@@ -29,6 +29,8 @@ export class TerminalView implements SessionView {
   private readonly output: TerminalOutlet;
   private readonly releases: Array<() => void> = [];
   private disposed = false;
+  // Scrollback replays not parsed yet: what the emulator answers to queries inside them is old news.
+  private replaying = 0;
 
   constructor(element: HTMLElement, handlers: TerminalViewHandlers) {
     this.terminal = new Terminal({
@@ -62,7 +64,9 @@ export class TerminalView implements SessionView {
     };
     element.addEventListener('paste', cancelPaste, true);
 
-    const input = this.terminal.onData((data) => handlers.onInput(data));
+    const input = this.terminal.onData((data) => {
+      if (this.replaying === 0) handlers.onInput(data);
+    });
 
     // The terminal with the keyboard has its output written first, so a key's echo never queues.
     const focusIn = () => this.output.setFocused(true);
@@ -107,6 +111,19 @@ export class TerminalView implements SessionView {
   /** Queues text of the page's own (the scrollback, an error line), in order with the output. */
   print(text: string): void {
     if (!this.disposed) this.output.print(text);
+  }
+
+  /**
+   * Writes the session's scrollback ahead of everything queued after it. While the emulator parses it, what the
+   * view sends is dropped: its answers to the terminal queries in the old output (a device-attributes query
+   * answered with "1;2c") would reach the program as typed input. Live queries after it are answered as usual.
+   */
+  replay(text: string): void {
+    if (this.disposed) return;
+    this.replaying += 1;
+    this.terminal.write(text, () => {
+      this.replaying -= 1;
+    });
   }
 
   /** Stops the size watcher and the listeners, then disposes the emulator and its add-on. */

@@ -29,45 +29,34 @@ describe('OutputActivity', () => {
     expect(activity.current().running).toBe(true);
     vi.advanceTimersByTime(1);
     expect(activity.current()).toEqual({ running: false, attention: false });
-    expect(activity.outputTail()).toBe('ab');
   });
 
-  it('should raise attention when the quiet output asks a coloured question', () => {
-    activity.push('\x1b[33mDo you want to proceed?\x1b[0m ');
-    activity.push('\x1b[2m(y/n)\x1b[0m');
+  it('should never judge the output itself: only the back end marks attention', () => {
+    activity.push('Do you want to proceed? (y/n) ❯ 1. Yes');
+    vi.advanceTimersByTime(5000);
+    expect(activity.current()).toEqual({ running: false, attention: false });
+  });
+
+  it('should keep the mark the back end gave through the quiet spell and clear it on output', () => {
+    activity.push('❯ 1. Yes');
+    activity.screenAsks();
+    expect(activity.current()).toEqual({ running: true, attention: true });
     vi.advanceTimersByTime(900);
     expect(activity.current()).toEqual({ running: false, attention: true });
+    activity.push('y');
+    expect(activity.current()).toEqual({ running: true, attention: false });
   });
 
-  it('should stay running and never judge attention while chunks come less than 900 ms apart', () => {
+  it('should stay running while chunks come less than 900 ms apart', () => {
     for (let i = 0; i < 10; i += 1) {
-      activity.push(i === 0 ? 'Do you want to proceed? (y/n)' : '.');
+      activity.push('.');
       vi.advanceTimersByTime(800);
     }
     expect(changes).toEqual([{ running: true, attention: false }]);
   });
 
-  it('should clear attention at once when new output arrives', () => {
-    activity.push('❯ 1. Yes');
-    vi.advanceTimersByTime(900);
-    expect(activity.current().attention).toBe(true);
-    activity.push('y');
-    expect(activity.current()).toEqual({ running: true, attention: false });
-  });
-
-  it('should keep only the newest 3,000 characters of output', () => {
-    activity.push('a'.repeat(2990));
-    activity.push('b'.repeat(20));
-    expect(activity.outputTail()).toBe('a'.repeat(2980) + 'b'.repeat(20));
-  });
-
-  it('should judge the tail kept across a cancelled timer (a re-bound view)', () => {
-    activity.push('Would you like to continue');
-    activity.cancel();
-    vi.advanceTimersByTime(5000);
-    expect(activity.current().running).toBe(true);
-    activity.push(' ');
-    vi.advanceTimersByTime(900);
-    expect(activity.current().attention).toBe(true);
+  it('should show the mark of a terminal re-attached while it asks, before any output', () => {
+    activity.screenAsks();
+    expect(changes).toEqual([{ running: false, attention: true }]);
   });
 });

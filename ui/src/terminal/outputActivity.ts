@@ -1,8 +1,7 @@
-// The terminal's status from its output: running while output flows, then idle or attention after a quiet spell.
-import { detectAttention } from './detectAttention';
+// The terminal's status: running while output flows, idle after a quiet spell, attention when the back end
+// judged the terminal's screen to ask its user something.
 
 export const QUIET_MS = 900;
-export const OUTPUT_TAIL_LENGTH = 3000;
 
 export interface ActivityStatus {
   running: boolean;
@@ -10,14 +9,10 @@ export interface ActivityStatus {
 }
 
 /**
- * Keeps the newest output and the quiet timer. The tail outlives `cancel` (a re-bound view keeps it);
- * the attention check runs once per quiet spell, never per chunk. A chunk costs an append and a clock
- * read: the tail is cut and the timer moved only now and then, so a busy terminal pays little per chunk.
+ * Keeps the quiet timer. The back end reads the screen (drawn here or not) and says when it asks; any output
+ * clears the mark at once. A chunk costs a clock read: the timer is moved only now and then.
  */
 export class OutputActivity {
-  private tail = '';
-  private recent: string[] = []; // chunks not yet folded into the tail
-  private recentLength = 0;
   private lastOutputAt = 0;
   private status: ActivityStatus = { running: false, attention: false };
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -28,35 +23,25 @@ export class OutputActivity {
   ) {}
 
   /** Records one chunk of output; the quiet spell starts again from now. */
-  push(data: string): void {
-    this.recent.push(data);
-    this.recentLength += data.length;
-    if (this.recentLength > OUTPUT_TAIL_LENGTH) this.foldTail();
+  push(_data: string): void {
     if (!this.status.running || this.status.attention) this.set({ running: true, attention: false });
     this.lastOutputAt = Date.now();
     if (this.timer === null) this.wait(this.quietMs);
   }
 
-  /** Stops a pending quiet timer; the status and the tail stay as they are. */
+  /** The back end saw the screen ask its user for a decision. */
+  screenAsks(): void {
+    if (!this.status.attention) this.set({ running: this.status.running, attention: true });
+  }
+
+  /** Stops a pending quiet timer; the status stays as it is. */
   cancel(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
   }
 
-  outputTail(): string {
-    this.foldTail();
-    return this.tail;
-  }
-
   current(): ActivityStatus {
     return this.status;
-  }
-
-  private foldTail(): void {
-    if (this.recent.length === 0) return;
-    this.tail = (this.tail + this.recent.join('')).slice(-OUTPUT_TAIL_LENGTH);
-    this.recent = [];
-    this.recentLength = 0;
   }
 
   // The timer is not moved by each chunk: when it fires early it waits out the rest of the spell.
@@ -68,7 +53,7 @@ export class OutputActivity {
         return;
       }
       this.timer = null;
-      this.set({ running: false, attention: detectAttention(this.outputTail()) });
+      this.set({ running: false, attention: this.status.attention });
     }, ms);
   }
 

@@ -13,6 +13,9 @@ class RecordingView {
   print(text: string) {
     this.written.push(`printed:${text}`);
   }
+  replay(text: string) {
+    this.written.push(`replayed:${text}`);
+  }
 }
 
 const target: SessionTarget = { id: 'terminal-a', workspaceId: 'ws-1', cwd: '/tmp', command: 'claude', sessionId: 'S' };
@@ -39,7 +42,7 @@ describe('bindTerminalSession', () => {
     expect(shell.callsOf('resize_pty')[0].args).toEqual({ id: 'terminal-a', rows: 30, cols: 100 });
     shell.emit('pty-output', { id: 'terminal-a', data: 'new' });
     shell.emit('pty-output', { id: 'terminal-b', data: 'not mine' });
-    expect(view.written).toEqual(['printed:old output', 'new']);
+    expect(view.written).toEqual(['replayed:old output', 'new']);
     expect(output).toEqual(['new']);
     // The view owes what it was given; a terminal nobody shows is taken in at once.
     expect(shell.acknowledged.get('terminal-a')).toBeUndefined();
@@ -57,7 +60,7 @@ describe('bindTerminalSession', () => {
     answer({ reattached: true, scrollback: 'history ' });
     await settle();
     shell.emit('pty-output', { id: 'terminal-a', data: ' late' });
-    expect(view.written).toEqual(['printed:history ', 'early-1 ', 'early-2', ' late']);
+    expect(view.written).toEqual(['replayed:history ', 'early-1 ', 'early-2', ' late']);
     expect(output).toEqual(['early-1 ', 'early-2', ' late']);
   });
 
@@ -74,6 +77,21 @@ describe('bindTerminalSession', () => {
     await settle();
     expect(view.written.filter((text) => !text.startsWith('printed:'))).toEqual([]);
     expect(shell.acknowledged.get('terminal-a')).toBe(11);
+  });
+
+  it('should pass on the back end\'s attention verdict for its own terminal only, while bound', async () => {
+    shell.override('ensure_pty', () => ({ reattached: true, scrollback: '' }));
+    const asked: string[] = [];
+    const binding = bindTerminalSession(view, target, () => undefined, () => asked.push('asks'));
+    await settle();
+    shell.emit('pty-attention', { id: 'terminal-b', attention: true });
+    shell.emit('pty-attention', { id: 'terminal-a', attention: false });
+    expect(asked).toEqual([]);
+    shell.emit('pty-attention', { id: 'terminal-a', attention: true });
+    expect(asked).toEqual(['asks']);
+    binding.unbind();
+    shell.emit('pty-attention', { id: 'terminal-a', attention: true });
+    expect(asked).toEqual(['asks']);
   });
 
   it('should write nothing for an empty scrollback of a new session', async () => {

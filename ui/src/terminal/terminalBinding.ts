@@ -1,5 +1,5 @@
 // Binds a terminal view to its back-end session: output in, keystrokes out, size kept equal.
-import { acknowledgeOutput, invoke, listenTerminalOutput, type Unlisten } from '../shell/shell';
+import { acknowledgeOutput, invoke, listen, listenTerminalOutput, type Unlisten } from '../shell/shell';
 
 export interface EnsurePtyResult {
   reattached: boolean;
@@ -12,8 +12,16 @@ export interface SessionView {
   write(data: string): void;
   /** Text of the page's own, shown in order with the output. */
   print(text: string): void;
+  /** The session's scrollback, shown first; what the view would answer to queries inside it is not sent. */
+  replay(text: string): void;
   readonly rows: number;
   readonly cols: number;
+}
+
+/** The payload of "pty-attention": the back end saw terminal `id`'s screen ask its user for a decision. */
+export interface PtyAttentionEvent {
+  id: string;
+  attention: boolean;
 }
 
 export interface SessionTarget {
@@ -49,16 +57,22 @@ export interface TerminalSessionBinding {
 }
 
 /**
- * Listens for the session's output, then re-attaches to or starts the session, shows its scrollback and
+ * Listens for the session's output and for its screen asking the user (`onAttention`), then re-attaches to or starts the session, shows its scrollback and
  * sends the view's size. Output that arrives before `ensure_pty` answers waits and follows the scrollback, so
  * the view shows them in order. A resize asked for before the answer is not sent (the session does not exist
  * yet); the size sent after the answer covers it. Without a session nothing is resized.
  */
-export function bindTerminalSession(view: SessionView, target: SessionTarget, onOutput: (data: string) => void): TerminalSessionBinding {
+export function bindTerminalSession(
+  view: SessionView,
+  target: SessionTarget,
+  onOutput: (data: string) => void,
+  onAttention: () => void = () => undefined,
+): TerminalSessionBinding {
   const { id } = target;
   let bound = true;
   let sessionReady = false;
   let unlisten: Unlisten | null = null;
+  let unlistenAttention: Unlisten | null = null;
   let early: string[] | null = []; // output before the answer; null once it has been shown
 
   // Output the view will never show is taken in all the same, so the program is not held for it.
@@ -78,6 +92,11 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
       });
       if (!bound) stop();
       else unlisten = stop;
+      const stopAttention = await listen<PtyAttentionEvent>('pty-attention', (event) => {
+        if (bound && event.payload.id === id && event.payload.attention) onAttention();
+      });
+      if (!bound) stopAttention();
+      else unlistenAttention = stopAttention;
     } catch (error) {
       console.error(`Erro listen pty-output[${id}]:`, error);
     }
@@ -98,7 +117,7 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
       return;
     }
     if (!bound) return;
-    if (typeof result?.scrollback === 'string' && result.scrollback !== '') view.print(result.scrollback);
+    if (typeof result?.scrollback === 'string' && result.scrollback !== '') view.replay(result.scrollback);
     for (const data of early ?? []) view.write(data);
     early = null;
     sessionReady = true;
@@ -117,7 +136,9 @@ export function bindTerminalSession(view: SessionView, target: SessionTarget, on
       bound = false;
       dropEarly();
       if (unlisten) unlisten();
+      if (unlistenAttention) unlistenAttention();
       unlisten = null;
+      unlistenAttention = null;
     },
   };
 }

@@ -101,7 +101,13 @@ void write_list_fields(ReplyWriter& out, std::string_view id, std::string_view l
 constexpr std::size_t kShapeOverhead = 128;  // keys and punctuation of the fixed shapes
 
 std::size_t expected_size(const ErrorReply& reply) { return kShapeOverhead + reply.error.size(); }
-std::size_t expected_size(const SentReply&) { return kShapeOverhead; }
+std::size_t expected_size(const SentReply& reply) {
+  std::size_t size = kShapeOverhead;
+  for (const HeldTarget& held : reply.held) size += 32 + held.label.size() + held.question.size();
+  for (const auto* labels : {&reply.shown, &reply.refused})
+    for (const std::string& label : *labels) size += 4 + label.size();
+  return size;
+}
 std::size_t expected_size(const CreatedReply& reply) { return kShapeOverhead + reply.label.size() + reply.path.size(); }
 std::size_t expected_size(const BrowserReply& reply) {
   return kShapeOverhead + reply.cdp.size() + reply.label.size() + reply.url.size();
@@ -122,9 +128,35 @@ void write_shape(ReplyWriter& out, const ErrorReply& reply) {
   out.raw(",\"ok\":false}");
 }
 
+// `,"key":["a","b"]` after the key's place; nothing for an empty list.
+void write_labels(ReplyWriter& out, std::string_view key, const std::vector<std::string>& labels) {
+  if (labels.empty()) return;
+  out.raw(",\"").raw(key).raw("\":[");
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) out.raw(",");
+    out.string(labels[i]);
+  }
+  out.raw("]");
+}
+
 void write_shape(ReplyWriter& out, const SentReply& reply) {
-  out.raw("{\"ok\":true,\"sent\":");
+  out.raw("{");
+  if (!reply.held.empty()) {
+    out.raw("\"held\":[");
+    for (std::size_t i = 0; i < reply.held.size(); ++i) {
+      out.raw(i > 0 ? ",{\"label\":" : "{\"label\":");
+      out.string(reply.held[i].label);
+      out.raw(",\"question\":");
+      out.string(reply.held[i].question);
+      out.raw("}");
+    }
+    out.raw("],");
+  }
+  out.raw("\"ok\":true");
+  write_labels(out, "refused", reply.refused);
+  out.raw(",\"sent\":");
   out.number(reply.sent);
+  write_labels(out, "shown", reply.shown);
   out.raw("}");
 }
 

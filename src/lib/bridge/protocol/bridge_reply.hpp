@@ -105,9 +105,20 @@ class ListReply {
 // appending nothing, when either text is not valid UTF-8.
 bool append_list_fields(std::string& out, std::string_view id, std::string_view label);
 
-// Answer to send and reply: how many terminals the text was written to.
+// A target whose message waits for its user's decision, and the line on its screen that asks.
+struct HeldTarget {
+  std::string label;
+  std::string question;
+};
+
+// Answer to send and reply: how many terminals the text was typed into, and, by label, the targets
+// where it waits (`held`), was shown and not typed (`shown`) or was refused (`refused`). Each list
+// is written only when it is not empty.
 struct SentReply {
   std::uint64_t sent = 0;
+  std::vector<HeldTarget> held{};
+  std::vector<std::string> shown{};
+  std::vector<std::string> refused{};
 };
 
 // Answer to note, html and diagram.
