@@ -28,6 +28,7 @@ function configureClaude(home, folders) {
     customApiKeyResponses: { approved: [ANTHROPIC_KEY.slice(-20)], rejected: [] },
     bypassPermissionsModeAccepted: false,
     autoUpdates: false,
+    autoModeOptInDismissed: true,
     projects,
   });
   // Auto mode would answer permission questions itself; the tests need claude to ask its user.

@@ -18,7 +18,14 @@ const AGENT_WAIT = 90000;
 
 // Per CLI: its tool card, how its screen shows it is ready, and its own permission question.
 const AGENTS = [
-  { tool: 'claude', card: 'Terminal que abre o Claude Code (claude)', ready: /❯/, question: /Do you want to proceed\?[\s\S]*❯\s*1\. Yes/ },
+  {
+    tool: 'claude',
+    card: 'Terminal que abre o Claude Code (claude)',
+    ready: /❯/,
+    question: /Do you want to proceed\?[\s\S]*❯\s*1\. Yes/,
+    // An offer claude makes now and then at start-up, which the user declines.
+    offer: /Make auto mode your default permission mode\?/,
+  },
   { tool: 'codex', card: 'Terminal que abre o Codex (codex)', ready: /Ask Codex to do anything|›/, question: /Would you like to run the following command\?[\s\S]*›\s*1\. Yes, proceed/ },
   { tool: 'gemini', card: 'Terminal que abre o Gemini CLI (gemini)', ready: /Type your message/, question: /Allow execution of[\s\S]*●\s*1\. Allow once/ },
 ];
@@ -70,6 +77,10 @@ async function userTypes(label, data) {
 async function waitForAgentReady(agent, what) {
   await waitForAgentScreen(agent.tool, agent.ready, what);
   await screenOnFailure(agent.tool, waitFor(async () => !/running/.test(await statusOf(agent.tool)), `${what}: quiet`, AGENT_WAIT));
+  if (agent.offer && agent.offer.test(await screenText(page, agent.tool))) {
+    await userTypes(agent.tool, '\x1b');
+    await screenOnFailure(agent.tool, waitFor(async () => !agent.offer.test(await screenText(page, agent.tool)), `${what}: the offer declined`, AGENT_WAIT));
+  }
 }
 
 function statusOf(label) {
