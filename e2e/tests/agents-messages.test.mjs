@@ -211,10 +211,8 @@ describe('real agents started by the tool cards', () => {
     });
   }
 
-  // codex runs its commands in a login shell, whose profile resets PATH: `nalvo` is not found there.
-  const replyTodo = { codex: 'codex runs commands in a login shell that drops the companion from PATH' };
   for (const agent of AGENTS) {
-    it(`${agent.tool}: a reply to the shell at its prompt is shown there, not run`, { todo: replyTodo[agent.tool] }, async () => {
+    it(`${agent.tool}: a reply to the shell at its prompt is shown there, not run`, async () => {
       await waitForAgentReady(agent, `${agent.tool} done with the case before`);
       const touched = path.join(project, `respondeu-${agent.tool}`);
       const reply = `nalvo reply "$(printf "Feito.\\ntouch ${touched}")"`;

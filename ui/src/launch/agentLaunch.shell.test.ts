@@ -61,7 +61,7 @@ describe.each(shells)('agent command lines in %s', (shellPath) => {
   it('should start codex with CODEX_HOME naming the folder of its AGENTS.md', () => {
     const memory = buildMemoryInstruction(join(home, '.nalvo/memory/ws-1/terminal-b-2'));
     const { lines, dataFolder } = launch({ tool: 'codex', model: null, persona: null, id: 'terminal-b-2', memoryInstruction: memory });
-    expect(lines).toEqual(['arg=--disable', 'arg=daemon_auto_start', `CODEX_HOME=${join(dataFolder, 'codex-homes/terminal-b-2')}`, 'file=## Sua memoria persistente']);
+    expect(lines).toEqual(['arg=--disable', 'arg=daemon_auto_start', 'arg=-c', 'arg=allow_login_shell=false', `CODEX_HOME=${join(dataFolder, 'codex-homes/terminal-b-2')}`, 'file=## Sua memoria persistente']);
   });
 
   it('should start gemini with GEMINI_SYSTEM_MD naming its persona file, which opens with the preamble', () => {

@@ -13,7 +13,7 @@ describe('buildAgentLaunch', () => {
 
   it('should build the codex command with CODEX_HOME and AGENTS.md', () => {
     const launch = buildAgentLaunch({ tool: 'codex', model: null, persona: null, id: 'X', memoryInstruction: memory });
-    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --disable daemon_auto_start');
+    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --disable daemon_auto_start -c allow_login_shell=false');
     expect(launch.files).toEqual([{ relPath: 'codex-homes/X/AGENTS.md', content: `${memory}\n\n${EFFICIENCY_BLOCK}` }]);
   });
 
@@ -34,7 +34,7 @@ describe('buildAgentLaunch', () => {
 
   it('should accept a listed model with surrounding blanks', () => {
     const launch = buildAgentLaunch({ tool: 'codex', model: ' gpt-5.4-mini ', persona: null, id: 'X', memoryInstruction: null });
-    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --model gpt-5.4-mini --disable daemon_auto_start');
+    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --model gpt-5.4-mini --disable daemon_auto_start -c allow_login_shell=false');
   });
 
   it('should always write a persona file, with only the efficiency block when nothing else is given', () => {

@@ -34,6 +34,7 @@ export const GEMINI_PREAMBLE =
 
 export const CLAUDE_FRESH_PROMPT = '--system-prompt-snapshot off';
 export const CODEX_NO_BACKGROUND_SERVER = '--disable daemon_auto_start';
+export const CODEX_INHERITED_SHELL = '-c allow_login_shell=false';
 
 /** A place under the data folder, written so the user's shell expands the home folder itself. */
 function homePath(relative: string): string {
@@ -73,8 +74,9 @@ export function buildAgentLaunch({ tool, model, persona, id, memoryInstruction }
     } else if (entry.tool === 'codex') {
       files.push({ relPath: `codex-homes/${id}/AGENTS.md`, content: text });
       prefixes.push(`export CODEX_HOME=${homePath(`codex-homes/${id}`)}`);
-      // codex would otherwise start a background server per home that outlives the terminal.
-      args.push(CODEX_NO_BACKGROUND_SERVER);
+      // codex would otherwise start a background server per home that outlives the terminal, and
+      // run its commands in login shells, whose profile drops the companion from PATH.
+      args.push(CODEX_NO_BACKGROUND_SERVER, CODEX_INHERITED_SHELL);
     }
   }
 

@@ -80,7 +80,7 @@ describe('createTerminal', () => {
 
   it('should store a model that is not listed but leave it out of the command', async () => {
     const data = await createTerminal({ ...openedFields(null), tool: 'codex', model: 'gpt-9' }, context());
-    expect(data).toMatchObject({ model: 'gpt-9', command: 'export CODEX_HOME="$HOME/.nalvo/codex-homes/terminal-x-0001"; codex --disable daemon_auto_start', agentSessionId: null });
+    expect(data).toMatchObject({ model: 'gpt-9', command: 'export CODEX_HOME="$HOME/.nalvo/codex-homes/terminal-x-0001"; codex --disable daemon_auto_start -c allow_login_shell=false', agentSessionId: null });
   });
 
   it('should write the persona without the memory instruction when the memory folder fails', async () => {
