@@ -211,10 +211,10 @@ describe('real agents started by the tool cards', () => {
     });
   }
 
-  // Open: gemini leaves this delivery (quotes and "$(") unsubmitted in its input box, and claude's
-  // reply did not reach the shell in one run out of two.
+  // Open: gemini leaves this delivery (quotes and "$(") unsubmitted in its input box, and claude
+  // sometimes asks a second time ("Quoted text in this command can't be checked"), answered by nobody here.
   const replyOpen = {
-    claude: 'the reply did not always reach the shell',
+    claude: 'claude may ask a second confirmation for the quoted command',
     gemini: 'gemini leaves this delivery unsubmitted in its input box',
   };
   for (const agent of AGENTS) {
@@ -266,8 +266,8 @@ describe('real agents started by the tool cards', () => {
     }
   });
 
-  // Open: claude's idle prompt still got the mark in the last run; gemini stays busy (above).
-  const idleOpen = { claude: 'claude idle after the message still got the mark', gemini: 'gemini stays busy after the reply case' };
+  // Open: both follow from the reply case above (claude left at its second confirmation, gemini busy).
+  const idleOpen = { claude: 'claude may be left at the reply case\'s second confirmation', gemini: 'gemini stays busy after the reply case' };
   for (const agent of AGENTS) {
     it(`${agent.tool}: no attention mark on the idle prompt after the user's "não, use o outro arquivo"`, { todo: idleOpen[agent.tool] }, async () => {
       await waitForAgentReady(agent, `${agent.tool} done with the case before`);
