@@ -229,7 +229,8 @@ export class App {
 // Starts the program (the build's, or a copy at `executable`) with a fresh HOME (or the given one)
 // and connects to its page's DevTools endpoint. With `pageDevtools` false the program runs as users
 // start it, with no page endpoint: the run is up once the bridge is.
-export async function startApp({ home = makeHome(), executable = appPath(), pageDevtools = true } = {}) {
+// `env` adds variables to the program's environment (and so to its terminals').
+export async function startApp({ home = makeHome(), executable = appPath(), pageDevtools = true, env = {} } = {}) {
   if (!fs.existsSync(executable)) throw new Error(`the desktop program is not built: ${executable}`);
   await takeLock();
   try {
@@ -239,7 +240,7 @@ export async function startApp({ home = makeHome(), executable = appPath(), page
     throw error;
   }
   const displayFile = path.join(home, '.display');
-  const changes = pageDevtools ? {} : { QTWEBENGINE_REMOTE_DEBUGGING: null };
+  const changes = pageDevtools ? { ...env } : { ...env, QTWEBENGINE_REMOTE_DEBUGGING: null };
   const app = new App(home, underXvfb(home, displayFile, { executable, changes }), displayFile, executable);
   try {
     await waitFor(() => {

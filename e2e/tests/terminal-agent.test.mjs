@@ -38,7 +38,7 @@ describe('an agent profile card', () => {
     const node = await waitFor(() => readWorkspaceDocument(home)?.nodes.find((entry) => entry.data.label === 'Dev'), 'the saved node');
     const { id, agentSessionId, command } = node.data;
     const personaPath = path.join(home, '.nalvo', 'personas', `${id}.md`);
-    assert.equal(command, `claude --model claude-sonnet-4-6 --append-system-prompt-file "$HOME/.nalvo/personas/${id}.md"`);
+    assert.equal(command, `claude --model claude-sonnet-4-6 --append-system-prompt-file "$HOME/.nalvo/personas/${id}.md" --system-prompt-snapshot off`);
     assert.match(agentSessionId, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
 
     const screen = await waitForScreen(page, 'Dev', /persona=\[/, 'the fake agent output').catch(async (error) => {
@@ -46,7 +46,7 @@ describe('an agent profile card', () => {
     });
     // Long arguments wrap onto the next screen row; none holds a line break of its own.
     const args = [...screen.matchAll(/arg=\[([^\]]*)\]/g)].map((match) => match[1].replace(/\n/g, ''));
-    assert.deepEqual(args, ['--session-id', agentSessionId, '--model', 'claude-sonnet-4-6', '--append-system-prompt-file', personaPath]);
+    assert.deepEqual(args, ['--session-id', agentSessionId, '--model', 'claude-sonnet-4-6', '--append-system-prompt-file', personaPath, '--system-prompt-snapshot', 'off']);
     assert.match(screen.replace(/\n/g, ''), /persona=\[Você é um desenvolvedor focado em implementar com qualidade\.\]/);
 
     const persona = fs.readFileSync(personaPath, 'utf8');

@@ -21,6 +21,7 @@
 #include "pty/utf8_lossy.hpp"
 #include "pty/waited.hpp"
 #include "pty/zsh_start_folder.hpp"
+#include "store/codex_homes.hpp"
 #include "store/home_folder.hpp"
 
 namespace nalvo::pty {
@@ -130,6 +131,8 @@ Result<EnsurePtyResult> reattach_or_start(EventSink& app, PtyState& state, const
   const std::string& id = request.id;
   log_info(log_tag("create_pty", id) + "iniciando...\n");
   std::string command = initial_command(request);
+  // A codex terminal's own home gets the user's codex sign-in and settings before codex reads them.
+  store::link_user_codex_files(id);
   if (request.command && is_claude_like(*request.command)) claude_launch_spacing().wait_turn();
 
   auto pair = platform::open_pty_pair(platform::PtySize{24, 80, 0, 0});

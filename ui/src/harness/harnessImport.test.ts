@@ -101,7 +101,7 @@ describe('buildHarnessWorkspace', () => {
       kind: 'terminal',
       label: 'planner',
       cwd: '/home/ana/pipeline',
-      command: 'claude --model claude-opus-4-8 --append-system-prompt-file "$HOME/.nalvo/personas/terminal-2.md"',
+      command: 'claude --model claude-opus-4-8 --append-system-prompt-file "$HOME/.nalvo/personas/terminal-2.md" --system-prompt-snapshot off',
       tool: 'claude',
       model: 'claude-opus-4-8',
       memoryEnabled: true,

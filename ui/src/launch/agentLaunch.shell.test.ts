@@ -54,14 +54,14 @@ describe.each(shells)('agent command lines in %s', (shellPath) => {
   it('should start claude with the model and the path of its persona file', () => {
     const { lines, dataFolder } = launch({ tool: 'claude', model: 'claude-opus-4-8', persona: 'Persona X', id: 'terminal-a-1', memoryInstruction: null });
     const personaPath = join(dataFolder, 'personas/terminal-a-1.md');
-    expect(lines).toEqual(['arg=--model', 'arg=claude-opus-4-8', 'arg=--append-system-prompt-file', `arg=${personaPath}`]);
+    expect(lines).toEqual(['arg=--model', 'arg=claude-opus-4-8', 'arg=--append-system-prompt-file', `arg=${personaPath}`, 'arg=--system-prompt-snapshot', 'arg=off']);
     expect(readFileSync(personaPath, 'utf8').startsWith('Persona X\n\n')).toBe(true);
   });
 
   it('should start codex with CODEX_HOME naming the folder of its AGENTS.md', () => {
     const memory = buildMemoryInstruction(join(home, '.nalvo/memory/ws-1/terminal-b-2'));
     const { lines, dataFolder } = launch({ tool: 'codex', model: null, persona: null, id: 'terminal-b-2', memoryInstruction: memory });
-    expect(lines).toEqual([`CODEX_HOME=${join(dataFolder, 'codex-homes/terminal-b-2')}`, 'file=## Sua memoria persistente']);
+    expect(lines).toEqual(['arg=--disable', 'arg=daemon_auto_start', 'arg=-c', 'arg=allow_login_shell=false', `CODEX_HOME=${join(dataFolder, 'codex-homes/terminal-b-2')}`, 'file=## Sua memoria persistente']);
   });
 
   it('should start gemini with GEMINI_SYSTEM_MD naming its persona file, which opens with the preamble', () => {

@@ -7,13 +7,13 @@ const memory = buildMemoryInstruction('/home/u/.nalvo/memory/ws-1/X');
 describe('buildAgentLaunch', () => {
   it('should build the claude command with model and persona file', () => {
     const launch = buildAgentLaunch({ tool: 'claude', model: 'claude-opus-4-8', persona: 'Você revisa.', id: 'X', memoryInstruction: memory });
-    expect(launch.command).toBe('claude --model claude-opus-4-8 --append-system-prompt-file "$HOME/.nalvo/personas/X.md"');
+    expect(launch.command).toBe('claude --model claude-opus-4-8 --append-system-prompt-file "$HOME/.nalvo/personas/X.md" --system-prompt-snapshot off');
     expect(launch.files).toEqual([{ relPath: 'personas/X.md', content: `Você revisa.\n\n${memory}\n\n${EFFICIENCY_BLOCK}` }]);
   });
 
   it('should build the codex command with CODEX_HOME and AGENTS.md', () => {
     const launch = buildAgentLaunch({ tool: 'codex', model: null, persona: null, id: 'X', memoryInstruction: memory });
-    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex');
+    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --disable daemon_auto_start -c allow_login_shell=false');
     expect(launch.files).toEqual([{ relPath: 'codex-homes/X/AGENTS.md', content: `${memory}\n\n${EFFICIENCY_BLOCK}` }]);
   });
 
@@ -29,12 +29,12 @@ describe('buildAgentLaunch', () => {
     ['a blank model', '   '],
   ])('should leave %s out of the command', (_name, model) => {
     const launch = buildAgentLaunch({ tool: 'claude', model, persona: null, id: 'X', memoryInstruction: null });
-    expect(launch.command).toBe('claude --append-system-prompt-file "$HOME/.nalvo/personas/X.md"');
+    expect(launch.command).toBe('claude --append-system-prompt-file "$HOME/.nalvo/personas/X.md" --system-prompt-snapshot off');
   });
 
   it('should accept a listed model with surrounding blanks', () => {
     const launch = buildAgentLaunch({ tool: 'codex', model: ' gpt-5.4-mini ', persona: null, id: 'X', memoryInstruction: null });
-    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --model gpt-5.4-mini');
+    expect(launch.command).toBe('export CODEX_HOME="$HOME/.nalvo/codex-homes/X"; codex --model gpt-5.4-mini --disable daemon_auto_start -c allow_login_shell=false');
   });
 
   it('should always write a persona file, with only the efficiency block when nothing else is given', () => {

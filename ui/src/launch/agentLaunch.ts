@@ -32,6 +32,10 @@ export const EFFICIENCY_BLOCK = [
 export const GEMINI_PREAMBLE =
   'Voce e um agente de desenvolvimento rodando num terminal, capaz de ler e editar arquivos, executar comandos de shell e usar as ferramentas disponiveis. Siga as instrucoes de papel abaixo.';
 
+export const CLAUDE_FRESH_PROMPT = '--system-prompt-snapshot off';
+export const CODEX_NO_BACKGROUND_SERVER = '--disable daemon_auto_start';
+export const CODEX_INHERITED_SHELL = '-c allow_login_shell=false';
+
 /** A place under the data folder, written so the user's shell expands the home folder itself. */
 function homePath(relative: string): string {
   return `"$HOME/.nalvo/${relative}"`;
@@ -61,12 +65,18 @@ export function buildAgentLaunch({ tool, model, persona, id, memoryInstruction }
     if (entry.tool === 'claude') {
       files.push({ relPath: `personas/${id}.md`, content: text });
       args.push(`--append-system-prompt-file ${homePath(`personas/${id}.md`)}`);
+      // claude otherwise keeps the prompt it recorded with the conversation, so a resumed one would
+      // never see the persona file rewritten since (memory switched off or on).
+      args.push(CLAUDE_FRESH_PROMPT);
     } else if (entry.tool === 'gemini') {
       files.push({ relPath: `personas/${id}.md`, content: `${GEMINI_PREAMBLE}\n\n${text}` });
       prefixes.push(`export GEMINI_SYSTEM_MD=${homePath(`personas/${id}.md`)}`);
     } else if (entry.tool === 'codex') {
       files.push({ relPath: `codex-homes/${id}/AGENTS.md`, content: text });
       prefixes.push(`export CODEX_HOME=${homePath(`codex-homes/${id}`)}`);
+      // codex would otherwise start a background server per home that outlives the terminal, and
+      // run its commands in login shells, whose profile drops the companion from PATH.
+      args.push(CODEX_NO_BACKGROUND_SERVER, CODEX_INHERITED_SHELL);
     }
   }
 

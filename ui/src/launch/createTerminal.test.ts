@@ -66,7 +66,7 @@ describe('createTerminal', () => {
       icon: 'bug_report',
       persona: profile('builtin-role-qa').template.persona,
       agentSessionId: 'uuid-1',
-      command: 'claude --model claude-haiku-4-5-20251001 --append-system-prompt-file "$HOME/.nalvo/personas/terminal-x-0001.md"',
+      command: 'claude --model claude-haiku-4-5-20251001 --append-system-prompt-file "$HOME/.nalvo/personas/terminal-x-0001.md" --system-prompt-snapshot off',
     });
     expect(shell.callsOf('memory_dir_path')[0].args).toEqual({ workspaceId: 'ws-1', nodeId: 'terminal-x-0001' });
     expect(shell.files.get('personas/terminal-x-0001.md')).toBe(`${fields.persona}\n\n${memory}\n\n${EFFICIENCY_BLOCK}`);
@@ -74,13 +74,13 @@ describe('createTerminal', () => {
 
   it('should create Claude Code with only the persona-file argument, holding memory and efficiency', async () => {
     const data = await createTerminal(applyProfile(openedFields(null), profile('builtin-claude-code')), context());
-    expect(data!.command).toBe('claude --append-system-prompt-file "$HOME/.nalvo/personas/terminal-x-0001.md"');
+    expect(data!.command).toBe('claude --append-system-prompt-file "$HOME/.nalvo/personas/terminal-x-0001.md" --system-prompt-snapshot off');
     expect(shell.files.get('personas/terminal-x-0001.md')).toBe(`${memory}\n\n${EFFICIENCY_BLOCK}`);
   });
 
   it('should store a model that is not listed but leave it out of the command', async () => {
     const data = await createTerminal({ ...openedFields(null), tool: 'codex', model: 'gpt-9' }, context());
-    expect(data).toMatchObject({ model: 'gpt-9', command: 'export CODEX_HOME="$HOME/.nalvo/codex-homes/terminal-x-0001"; codex', agentSessionId: null });
+    expect(data).toMatchObject({ model: 'gpt-9', command: 'export CODEX_HOME="$HOME/.nalvo/codex-homes/terminal-x-0001"; codex --disable daemon_auto_start -c allow_login_shell=false', agentSessionId: null });
   });
 
   it('should write the persona without the memory instruction when the memory folder fails', async () => {
@@ -133,7 +133,7 @@ describe('rewritePersonaFiles', () => {
     kind: 'terminal' as const,
     label: 'Dev',
     cwd: null,
-    command: 'claude --append-system-prompt-file "$HOME/.nalvo/personas/terminal-x-0001.md"',
+    command: 'claude --append-system-prompt-file "$HOME/.nalvo/personas/terminal-x-0001.md" --system-prompt-snapshot off',
     tool: 'claude' as const,
     model: null,
     persona: 'Persona.',

@@ -8,7 +8,8 @@ import { terminalOutput, type TerminalOutlet } from './outputScheduler';
 import { terminalKeyAction } from './terminalKeys';
 import type { SessionView } from './terminalBinding';
 
-export const TERMINAL_FONT_FAMILY = '"Cascadia Code", "Consolas", "JetBrains Mono", monospace';
+// Symbola draws the media symbols (⏵⏵ and its neighbours) the agent CLIs put in their status lines.
+export const TERMINAL_FONT_FAMILY = '"Cascadia Code", "Consolas", "JetBrains Mono", "Symbola", monospace';
 
 export interface TerminalViewHandlers {
   /** Every keystroke and paste, as the emulator produces it. */
