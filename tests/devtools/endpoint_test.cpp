@@ -276,6 +276,7 @@ TEST_F(EndpointTest, RefusesWebSocketsOfUnknownTargetsAndOfWebPages) {
       {"/devtools/browser/OTHER", ""},
       {"/devtools/page/NOPE", ""},
       {"/devtools/page/UI", ""},
+      {"/json/activate/PAGE-1", ""},
       {"/devtools/browser/BROWSER-ID", "http://evil.example"},
       {"/devtools/browser/BROWSER-ID", "null"},
       {"/devtools/browser/BROWSER-ID", "https://127.0.0.1:" + port},

@@ -24,8 +24,8 @@ struct BrowserFacts {
 
 // What the endpoint's WebSockets may hold: descriptors are the application's, shared with its terminals.
 struct EndpointLimits {
-  std::size_t sockets = 128;                       // open at once, handshakes included
-  std::chrono::seconds socket_idle{300};           // silence, a ping unanswered, after which one is closed
+  std::size_t sockets = 128;              // open at once, handshakes included
+  std::chrono::seconds socket_idle{300};  // silence, a ping unanswered, after which one is closed
 };
 
 struct EndpointState;

@@ -109,34 +109,40 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
     return found != targets.end() && is_listed_type(found->second.value("type", std::string()));
   }
 
-  void upgrade(Request request, const Route& route) {
-    using Kind = Route::Kind;
-    bool page = route.kind == Kind::page_socket;
-    if (!(route.kind == Kind::browser_socket && route.argument == state_->facts.browser_id) &&
-        !(page && is_listed(route.argument))) {
+  // Answers an upgrade that may not go on; false when none was given.
+  bool refuse_upgrade(const Request& request, const Route& route) {
+    auto refuse = [this](http::status status, std::string why) {
       keep_alive_ = false;
-      return answer(http::status::not_found, "No such target id: " + route.argument);
-    }
+      answer(status, std::move(why));
+      return true;
+    };
+    using Kind = Route::Kind;
+    if (!(route.kind == Kind::browser_socket && route.argument == state_->facts.browser_id) &&
+        !(route.kind == Kind::page_socket && is_listed(route.argument)))
+      return refuse(http::status::not_found, "No such target id: " + route.argument);
     // A web page may open a WebSocket anywhere; only programs get one here: those that send no
     // Origin, and those that send the endpoint's own, which no page has (the endpoint serves none).
     std::string_view origin(request[http::field::origin].data(), request[http::field::origin].size());
-    if (request.count(http::field::origin) > 1 ||
-        (request.count(http::field::origin) == 1 && !origin_is_own(origin, state_->port))) {
-      keep_alive_ = false;
-      return answer(http::status::forbidden,
+    std::size_t origins = request.count(http::field::origin);
+    if (origins > 1 || (origins == 1 && !origin_is_own(origin, state_->port)))
+      return refuse(http::status::forbidden,
                     "Rejected an incoming WebSocket connection from the " + std::string(origin) + " origin.");
-    }
     if (open_sockets(*state_) >= state_->limits.sockets) {
-      keep_alive_ = false;
-      log_error("[devtools] conexão WebSocket recusada na porta " + std::to_string(state_->port) + ": já há " +
-                std::to_string(state_->limits.sockets) + " abertas\n");
-      return answer(http::status::service_unavailable,
-                    "Há " + std::to_string(state_->limits.sockets) + " conexões WebSocket abertas, o máximo.");
+      std::string most = std::to_string(state_->limits.sockets);
+      log_error("[devtools] conexão WebSocket recusada na porta " + std::to_string(state_->port) + ": já há " + most +
+                " abertas\n");
+      return refuse(http::status::service_unavailable, "Há " + most + " conexões WebSocket abertas, o máximo.");
     }
+    return false;
+  }
+
+  void upgrade(Request request, const Route& route) {
+    if (refuse_upgrade(request, route)) return;
     stream_.expires_never();
     shut_ = true;  // the socket client owns the connection from here on
     state_->connections.erase(weak_from_this());
     auto client = std::make_shared<SocketClient>(state_, SocketClient::Socket(std::move(stream_)));
+    bool page = route.kind == Route::Kind::page_socket;
     std::string target = route.argument;
     SocketClient::Socket& socket = client->socket();
     // A client that neither sends nor answers the pings of a silent stretch is gone: its socket goes too.
