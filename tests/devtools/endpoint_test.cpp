@@ -500,7 +500,8 @@ TEST_F(EndpointTest, SaysWhenItIsOutOfDescriptorsAndServesOnceItHasThem) {
     tcp::socket client(io);
     DescriptorFiller filler(left);
     client.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port_));
-    asio::write(client, asio::buffer(std::string("GET /json/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
+    // Closed after its answer, so the endpoint's end of it is gone before the next round counts.
+    asio::write(client, asio::buffer(std::string("GET /json/version HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")));
     std::string said = log.wait_for(starved);
     filler.give_back();
     EXPECT_NE(said.find(starved), std::string::npos) << left << ": " << said;
@@ -509,10 +510,11 @@ TEST_F(EndpointTest, SaysWhenItIsOutOfDescriptorsAndServesOnceItHasThem) {
     http::response<http::string_body> response;
     boost::system::error_code error;
     http::read(client, buffer, response, error);
-    if (left == 1)
+    if (left == 1) {
       EXPECT_EQ(response.result(), http::status::ok) << error.message();
-    else
-      EXPECT_TRUE(error == http::error::end_of_stream || error == asio::error::connection_reset) << error.message();
+      http::read(client, buffer, response, error);
+    }
+    EXPECT_TRUE(error == http::error::end_of_stream || error == asio::error::connection_reset) << error.message();
   }
   EXPECT_EQ(request(http::verb::get, "/json/version").result(), http::status::ok);
 }
