@@ -1,8 +1,12 @@
 // The multiplexer and endpoint in front of Debian's chromium, headless: two clients at once, each
 // with its own sessions and ids, a held popup, contexts disposed with their client, a Browser.close
-// that ends only its client, and pages of a client's own context that draw and take input.
+// that ends only its client, pages of a client's own context that draw and take input, and the
+// JSON answers beside those of the browser's own endpoint.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -28,6 +32,21 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 constexpr const char* chromium = "/usr/bin/chromium";
+
+// The JSON answer to a GET of `target` on 127.0.0.1:`port`.
+Json get_json(std::uint16_t port, const std::string& target) {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  stream.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  http::request<http::empty_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  http::write(stream, request);
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64u << 20);
+  http::read(stream, buffer, parser);
+  return Json::parse(parser.get().body());
+}
 
 std::uint16_t free_port() {
   asio::io_context io;
@@ -131,16 +150,7 @@ class ChromiumTest : public ::testing::Test {
   }
 
   std::string browser_path() {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port_));
-    http::request<http::empty_body> request(http::verb::get, "/json/version", 11);
-    request.set(http::field::host, "127.0.0.1");
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response);
-    std::string url = Json::parse(response.body())["webSocketDebuggerUrl"];
+    std::string url = get_json(port_, "/json/version")["webSocketDebuggerUrl"];
     return url.substr(url.find("/devtools/"));
   }
 
@@ -285,6 +295,103 @@ TEST_F(ChromiumTest, ABrowserCloseEndsOnlyItsClientAndTheOverlaysPageStays) {
   EXPECT_EQ(b.call("Target.getTargetInfo", {{"targetId", overlay}})["result"]["targetInfo"]["type"], "page");
   std::lock_guard lock(mutex_);
   EXPECT_FALSE(ended_.has_value()) << "the browser runs on";
+}
+
+// The same chromium with its own endpoint on a TCP port, for comparing answers field by field.
+class OwnEndpoint {
+ public:
+  OwnEndpoint(std::filesystem::path folder, std::vector<std::string> arguments)
+      : folder_(std::move(folder)), port_(free_port()) {
+    arguments.insert(arguments.begin(), chromium);
+    arguments.push_back("--remote-debugging-port=" + std::to_string(port_));
+    arguments.push_back("--user-data-dir=" + folder_.string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execv(chromium, argv.data());
+      _exit(127);
+    }
+  }
+  ~OwnEndpoint() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  // Waits for the endpoint to answer; false when it never did.
+  bool ready() const {
+    for (int tries = 0; tries < 600; ++tries) {
+      try {
+        get_json(port_, "/json/version");
+        return true;
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::uint16_t port_;
+  pid_t pid_ = -1;
+};
+
+// The names a client finds in a protocol description: each domain's commands, events and types.
+std::vector<std::string> protocol_names(const Json& protocol) {
+  std::vector<std::string> names;
+  for (const Json& domain : protocol["domains"]) {
+    std::string name = domain["domain"];
+    names.push_back(name);
+    for (const char* kind : {"commands", "events"})
+      for (const Json& item : domain.value(kind, Json::array())) names.push_back(name + "." + item["name"].get<std::string>());
+    for (const Json& type : domain.value("types", Json::array())) names.push_back(name + "." + type["id"].get<std::string>());
+  }
+  return names;
+}
+
+TEST_F(ChromiumTest, AnswersTheJsonAsTheBrowsersOwnEndpointDoes) {
+  std::vector<std::string> arguments = {"--headless=new", "--no-first-run", "--disable-background-networking", "about:blank"};
+  if (geteuid() == 0) arguments.push_back("--no-sandbox");
+  OwnEndpoint own(folder_.string() + "-own", arguments);
+  ASSERT_TRUE(own.ready());
+
+  Json ours = get_json(port_, "/json/version"), theirs = get_json(own.port(), "/json/version");
+  std::vector<std::string> keys, their_keys;
+  for (const auto& [key, value] : ours.items()) keys.push_back(key);
+  for (const auto& [key, value] : theirs.items()) their_keys.push_back(key);
+  EXPECT_EQ(keys, their_keys);
+  for (const auto& [key, value] : theirs.items()) {
+    if (key == "webSocketDebuggerUrl") continue;  // another port and browser id
+    EXPECT_EQ(ours[key], value) << key;
+  }
+
+  auto page_of = [](const Json& list) {
+    for (const Json& entry : list)
+      if (entry["type"] == "page") return entry;
+    return Json();
+  };
+  Json our_page = page_of(get_json(port_, "/json/list")), their_page = page_of(get_json(own.port(), "/json/list"));
+  ASSERT_TRUE(our_page.is_object() && their_page.is_object());
+  keys.clear(), their_keys.clear();
+  for (const auto& [key, value] : our_page.items()) keys.push_back(key);
+  for (const auto& [key, value] : their_page.items()) their_keys.push_back(key);
+  EXPECT_EQ(keys, their_keys);
+  auto with_port = [](const Json& page, std::uint16_t port) {
+    std::string url = page["devtoolsFrontendUrl"];
+    std::string address = "127.0.0.1:" + std::to_string(port) + "/devtools/page/" + page["id"].get<std::string>();
+    std::size_t at = url.find(address);
+    return at == std::string::npos ? url : url.replace(at, address.size(), "<page>");
+  };
+  EXPECT_EQ(with_port(our_page, port_), with_port(their_page, own.port()));
+
+  // The description the protocol package gives for this revision names all the browser names.
+  Json our_protocol = get_json(port_, "/json/protocol"), their_protocol = get_json(own.port(), "/json/protocol");
+  EXPECT_EQ(our_protocol["version"], their_protocol["version"]);
+  EXPECT_EQ(protocol_names(our_protocol), protocol_names(their_protocol));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +22,12 @@ struct BrowserFacts {
   std::string browser_id;  // the browser target's id, which names the browser WebSocket
 };
 
+// What the endpoint's WebSockets may hold: descriptors are the application's, shared with its terminals.
+struct EndpointLimits {
+  std::size_t sockets = 128;              // open at once, handshakes included
+  std::chrono::seconds socket_idle{300};  // silence, a ping unanswered, after which one is closed
+};
+
 struct EndpointState;
 
 class Endpoint {
@@ -27,7 +35,7 @@ class Endpoint {
   // Decides on an accepted socket before a byte of it is read; refused ones are closed.
   using Admit = std::function<bool(int socket)>;
 
-  Endpoint(boost::asio::io_context& io, Multiplexer& multiplexer, Admit admit);
+  Endpoint(boost::asio::io_context& io, Multiplexer& multiplexer, Admit admit, EndpointLimits limits = {});
   ~Endpoint();
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;

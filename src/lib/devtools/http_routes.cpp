@@ -51,6 +51,7 @@ Route route_of(std::string_view target) {
   using Kind = Route::Kind;
   if (path == "/json/version") route.kind = Kind::version;
   else if (path == "/json" || path == "/json/list") route.kind = Kind::list;
+  else if (path == "/json/protocol") route.kind = Kind::protocol;
   else if (path == "/json/new") {
     route.kind = Kind::new_target;
     route.argument = query.empty() ? "about:blank" : percent_decoded(query);
@@ -61,20 +62,46 @@ Route route_of(std::string_view target) {
   return route;
 }
 
+std::string unknown_command_text(std::string_view target) {
+  std::string_view path = target.substr(0, target.find('?'));
+  if (!starts_with(path, "/json/")) return {};
+  std::string_view command = path.substr(std::string_view("/json/").size());
+  return "Unknown command: " + std::string(command.substr(0, command.find('/')));
+}
+
 bool host_is_address(std::string_view host) {
   if (host.empty()) return true;  // HTTP/1.0 clients send none, and no page can omit it
   std::string name;
+  std::string_view rest;
   if (host.front() == '[') {
     std::size_t close = host.find(']');
     if (close == std::string_view::npos) return false;
     name = std::string(host.substr(1, close - 1));
+    rest = host.substr(close + 1);
+  } else {
+    std::size_t colon = host.find(':');
+    name = std::string(host.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : host.substr(colon);
+  }
+  // What follows the name is a port, or nothing: "localhost:1@evil.com" names evil.com.
+  if (!rest.empty() && (rest.front() != ':' || !std::all_of(rest.begin() + 1, rest.end(), [](unsigned char c) {
+                          return std::isdigit(c);
+                        })))
+    return false;
+  if (host.front() == '[') {
     in6_addr v6{};
     return inet_pton(AF_INET6, name.c_str(), &v6) == 1;
   }
-  name = std::string(host.substr(0, host.find(':')));
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   in_addr v4{};
   return name == "localhost" || inet_pton(AF_INET, name.c_str(), &v4) == 1;
+}
+
+bool origin_is_own(std::string_view origin, std::uint16_t port) {
+  std::string lowered(origin);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string suffix = ":" + std::to_string(port);
+  return lowered == "http://127.0.0.1" + suffix || lowered == "http://localhost" + suffix;
 }
 
 std::string socket_host(std::string_view host_header, std::uint16_t port) {
@@ -83,22 +110,37 @@ std::string socket_host(std::string_view host_header, std::uint16_t port) {
 
 Json version_answer(const Json& browser_version, const std::string& socket_host, const std::string& browser_id) {
   auto text = [&](const char* key) { return browser_version.value(key, std::string()); };
+  // The engine's version is the one the user agent names; the revision is "@<hash>".
+  std::string agent = text("userAgent");
+  std::size_t webkit = agent.find("AppleWebKit/");
+  std::string engine = "537.36";
+  if (webkit != std::string::npos) {
+    std::size_t start = webkit + std::string_view("AppleWebKit/").size();
+    engine = agent.substr(start, agent.find(' ', start) - start);
+  }
   return {
       {"Browser", text("product")},
+      {"File-Path-Style", "posix"},
       {"Protocol-Version", text("protocolVersion")},
-      {"User-Agent", text("userAgent")},
+      {"User-Agent", agent},
       {"V8-Version", text("jsVersion")},
-      {"WebKit-Version", text("revision")},
+      {"WebKit-Version", engine + " (" + text("revision") + ")"},
       {"webSocketDebuggerUrl", "ws://" + socket_host + "/devtools/browser/" + browser_id},
   };
 }
 
+std::string frontend_url(const std::string& revision, const std::string& socket_host, const std::string& id) {
+  return "https://chrome-devtools-frontend.appspot.com/serve_rev/" + revision + "/inspector.html?ws=" + socket_host +
+         "/devtools/page/" + id;
+}
+
 bool is_listed_type(std::string_view type) { return type != "browser" && type != "tab" && type != "browser_ui" && !type.empty(); }
 
-Json target_entry(const Json& target_info, const std::string& socket_host) {
+Json target_entry(const Json& target_info, const std::string& socket_host, const std::string& revision) {
   std::string id = target_info.value("targetId", std::string());
   return {
       {"description", ""},
+      {"devtoolsFrontendUrl", frontend_url(revision, socket_host, id)},
       {"id", id},
       {"title", target_info.value("title", std::string())},
       {"type", target_info.value("type", std::string())},
