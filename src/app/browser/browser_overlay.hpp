@@ -51,6 +51,7 @@ class BrowserOverlay : public QObject {
   void look_for_window();
   void serve_waiting();
   void serve(Request& request);
+  NavigationBar::Actions navigation_actions();
   void hide_window();
   void abandon_start(const std::string& reason);
   void on_browser_exit(const std::string& how);

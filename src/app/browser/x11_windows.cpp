@@ -98,6 +98,20 @@ void focus_x11_window(std::uint32_t id) {
   }
 }
 
+bool x11_focus_within(std::uint32_t id) {
+  xcb_connection_t* connection = x11_connection();
+  if (!connection) return false;
+  auto focus = owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  // Up from the focused window: a browser keeps the focus on a window of its own inside the one embedded.
+  for (xcb_window_t window = focus ? focus->focus : XCB_WINDOW_NONE; window > XCB_INPUT_FOCUS_POINTER_ROOT;) {
+    if (window == id) return true;
+    auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!tree || tree->parent == tree->root) return false;
+    window = tree->parent;
+  }
+  return false;
+}
+
 std::vector<X11Window> list_x11_windows(int depth) {
   xcb_connection_t* connection = x11_connection();
   if (!connection) return {};
