@@ -151,11 +151,12 @@ describe('the browser overlay', () => {
     const typed = await overlayPage(overlay, `${origin}/plain?typed`);
     assert.equal(typed, form, 'the same page, navigated');
 
+    // A page the history brings back from the browser's cache fires no load event.
     clickBarButton(app, window, 'Voltar');
-    await typed.waitForURL(`${origin}/form`);
+    await typed.waitForURL(`${origin}/form`, { waitUntil: 'commit' });
     clickBarButton(app, window, 'Avancar');
-    await typed.waitForURL(`${origin}/plain?typed`);
-    await typed.waitForLoadState();
+    await typed.waitForURL(`${origin}/plain?typed`, { waitUntil: 'commit' });
+    await typed.waitForFunction(() => document.readyState === 'complete');
     await typed.evaluate(() => (window.__beforeReload = true));
     clickBarButton(app, window, 'Recarregar');
     await waitFor(() => typed.evaluate(() => window.__beforeReload === undefined).catch(() => false), 'the reload');
@@ -214,7 +215,7 @@ describe('the browser overlay', () => {
     xdotool(app, 'windowsize', window, '1000', '640');
     await waitFor(async () => {
       const size = await page.evaluate(() => [innerWidth, innerHeight]);
-      return size[0] === 1000 && size[1] === 640;
+      return size[0] === 1000 && size[1] === 640 - BAR_HEIGHT;
     }, 'the page to follow the window');
     xdotool(app, 'windowsize', window, '1280', '800');
     await waitFor(async () => (await page.evaluate(() => innerWidth)) === 1280, 'the page to grow back');

@@ -1,6 +1,6 @@
 // The browser overlay "nalvo-browser": Debian's chromium as a child process driven over its DevTools
-// pipe, which the agents' endpoint shares; its window embedded in a Qt window that is hidden rather
-// than closed, and started again after the browser has exited.
+// pipe, which the agents' endpoint shares; its window embedded under the shell's navigation bar in a
+// Qt window that is hidden rather than closed, and started again after the browser has exited.
 #pragma once
 
 #include <QObject>

@@ -43,8 +43,6 @@ void BrowserWindow::keyboard_to_page() {
 
 bool BrowserWindow::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) activated();
-  // A click in the page took the keyboard: the field shows the page's address again.
-  if (event->type() == QEvent::WindowDeactivate && x11_focus_within(browser_)) bar_->stop_editing();
   return QWidget::event(event);
 }
 

@@ -1,6 +1,7 @@
 // The bar's widgets, their looks and what a click, a focus or Enter does.
 #include "browser/navigation_bar.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -39,10 +40,15 @@ NavigationBar::NavigationBar(Actions actions, QWidget* parent)
   row->addWidget(button(QString::fromUtf8("\u21bb"), "Recarregar", [this] { actions_.reload(); }));
   field_->setFixedHeight(28);
   field_->setMinimumWidth(0);
+  // Taken by a click only: a window that is shown or activated gives the keyboard to the page.
+  field_->setFocusPolicy(Qt::ClickFocus);
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::returnPressed, this, [this] { actions_.load(field_->text()); });
   row->addWidget(field_, 1);
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
+
+NavigationBar::~NavigationBar() { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
 QWidget* NavigationBar::button(const QString& label, const QString& tooltip, std::function<void()> action) {
   auto* button = new QToolButton(this);
@@ -61,6 +67,16 @@ bool NavigationBar::eventFilter(QObject* watched, QEvent* event) {
   // After the press that gave the focus has placed the cursor, so the selection stays.
   if (watched == field_ && event->type() == QEvent::FocusIn) QTimer::singleShot(0, field_, [field = field_] { field->selectAll(); });
   return QWidget::eventFilter(watched, event);
+}
+
+bool NavigationBar::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t" || !editing() || !x11_focus_left(message, static_cast<std::uint32_t>(winId())))
+    return false;
+  // After the event: by then the keyboard may have come back, as when the field is clicked again.
+  QTimer::singleShot(0, this, [this] {
+    if (!x11_focus_within(static_cast<std::uint32_t>(winId()))) stop_editing();
+  });
+  return false;
 }
 
 void NavigationBar::show_address(const QString& address) {

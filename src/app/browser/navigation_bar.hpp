@@ -2,13 +2,14 @@
 // by the shell above the embedded browser window.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
 
 namespace nalvo::app {
 
-class NavigationBar : public QWidget {
+class NavigationBar : public QWidget, private QAbstractNativeEventFilter {
  public:
   struct Actions {
     std::function<void(int step)> step_history;  // -1 back, 1 forward
@@ -17,6 +18,7 @@ class NavigationBar : public QWidget {
   };
 
   NavigationBar(Actions actions, QWidget* parent);
+  ~NavigationBar() override;
 
   // Shows the page's address, unless the person is editing the field.
   void show_address(const QString& address);
@@ -28,6 +30,9 @@ class NavigationBar : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A click in the page takes the X keyboard from the bar's window without Qt seeing a focus change:
+  // then the field shows the page's address again.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   QWidget* button(const QString& label, const QString& tooltip, std::function<void()> action);

@@ -112,6 +112,15 @@ bool x11_focus_within(std::uint32_t id) {
   return false;
 }
 
+bool x11_focus_left(const void* event, std::uint32_t id) {
+  const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+  if ((generic->response_type & 0x7f) != XCB_FOCUS_OUT) return false;
+  const auto* out = static_cast<const xcb_focus_out_event_t*>(event);
+  // Grabs lend the keyboard for a moment; pointer and inferior details leave it where it was.
+  return out->event == id && out->mode == XCB_NOTIFY_MODE_NORMAL && out->detail != XCB_NOTIFY_DETAIL_POINTER &&
+         out->detail != XCB_NOTIFY_DETAIL_INFERIOR;
+}
+
 std::vector<X11Window> list_x11_windows(int depth) {
   xcb_connection_t* connection = x11_connection();
   if (!connection) return {};
