@@ -65,6 +65,55 @@ export function clickInWindow(app, window, x, y) {
   xdotool(app, 'click', '1');
 }
 
+// The shell's navigation bar, in the window's own coordinates: 40 px high above the page, its buttons
+// 30 px wide from 8 px in with 6 px between them, the address field after them.
+export const BAR_HEIGHT = 40;
+const BAR_PLACES = { Voltar: [23, 20], Avancar: [59, 20], Recarregar: [95, 20], field: [400, 20] };
+
+// A person's click at (x, y) of the page, which fills the window below the bar.
+export function clickInPage(app, window, x, y) {
+  clickInWindow(app, window, x, y + BAR_HEIGHT);
+}
+
+// A person's click on the bar's button whose tooltip is `title`.
+export function clickBarButton(app, window, title) {
+  clickInWindow(app, window, ...BAR_PLACES[title]);
+}
+
+// The X id of the window that has the keyboard.
+export function keyboardWindow(app) {
+  return xdotool(app, 'getwindowfocus');
+}
+
+// The X id of the overlay browser's own window.
+export function browserWindow(app) {
+  return xdotool(app, 'search', '--onlyvisible', '--class', '^nalvo-browser$').split('\n')[0];
+}
+
+// A person's click in the address field; answers once the field has the keyboard.
+export async function clickAddressField(app, window) {
+  const browser = browserWindow(app);
+  clickInWindow(app, window, ...BAR_PLACES.field);
+  await waitFor(() => keyboardWindow(app) !== browser, 'the address field to take the keyboard');
+}
+
+// What the address field shows, as a person copies it: a click in it, Ctrl+A, Ctrl+C, and a click
+// in the page at (x, y) to give the keyboard back to it.
+export async function addressFieldText(app, window, [x, y] = [640, 600]) {
+  await clickAddressField(app, window);
+  xsel(app, '--clipboard', '--clear');
+  xdotool(app, 'key', 'ctrl+a', 'ctrl+c');
+  const text = await waitFor(() => xsel(app, '--clipboard', '--output') || null, 'the copied address');
+  clickInPage(app, window, x, y);
+  await waitFor(() => keyboardWindow(app) === browserWindow(app), 'the page to take the keyboard back');
+  return text;
+}
+
+function xsel(app, ...args) {
+  const { display, authority } = app.x11;
+  return execFileSync('xsel', args, { encoding: 'utf8', env: { ...process.env, DISPLAY: display, XAUTHORITY: authority } });
+}
+
 // A person typing `text` on the keyboard, then, when asked, pressing Enter.
 export function typeKeys(app, text, { enter = false } = {}) {
   xdotool(app, 'type', '--delay', '30', text);

@@ -1,5 +1,5 @@
 // The agents' endpoint as the application serves it: current Playwright and puppeteer-core driving the
-// overlay at once, each page with its bar; a client that leaves; the page an open navigates; pages in
+// overlay at once; a client that leaves; the page an open navigates; pages in
 // the application's language; no TCP port of the browser's own; another local user shut out.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,8 +9,8 @@ import { OVERLAY_DEVTOOLS_PORT, removeHome, startApp, waitFor } from '../lib/app
 import { otherUser, runNodeAsOtherUser } from '../lib/other_user.mjs';
 import { OVERLAY_ENDPOINT, browserProcesses, connectOverlay, listeningPorts, overlayPage, serveSite } from '../lib/overlay.mjs';
 
-// Pages record, in their first script, whether the bar and an init script were there before them.
-const EARLY = "<script>window.__early = {bar: !!document.getElementById('__nalvo_chrome'), init: window.__init === true}</script>";
+// Pages record, in their first script, whether an init script ran before them.
+const EARLY = '<script>window.__early = {init: window.__init === true}</script>';
 const PAGES = {
   '/login':
     `<!doctype html><html><head><title>Entrar</title>${EARLY}</head><body><form method="post" action="/dashboard">` +
@@ -19,8 +19,6 @@ const PAGES = {
   '/dashboard': '<!doctype html><html><head><title>Painel</title></head><body><h1>Painel</h1></body></html>',
   '/plain': `<!doctype html><html lang="pt-BR"><head><title>plain</title>${EARLY}</head><body><p>Olá, mundo. Esta página está em português.</p></body></html>`,
 };
-
-const hasBar = (page) => page.evaluate(() => !!document.getElementById('__nalvo_chrome'));
 
 let app;
 let origin;
@@ -49,7 +47,7 @@ describe('two automation tools on the endpoint at once', () => {
     await pptr?.disconnect().catch(() => {});
   });
 
-  it('serve Playwright and puppeteer side by side, each page with its bar', async () => {
+  it('serve Playwright and puppeteer side by side', async () => {
     playwright = await connectOverlay();
     pptr = await waitFor(() => puppeteer.connect({ browserURL: OVERLAY_ENDPOINT, defaultViewport: null }), 'puppeteer', 60000, 250);
 
@@ -63,7 +61,7 @@ describe('two automation tools on the endpoint at once', () => {
 
       const opened = await playwright.contexts()[0].newPage();
       await opened.goto(`${origin}/plain?playwright-new-page`);
-      assert.deepEqual(await opened.evaluate(() => window.__early), { bar: true, init: false });
+      assert.deepEqual(await opened.evaluate(() => window.__early), { init: false });
       // The overlay's pages are offered in the application's language.
       assert.equal(await opened.evaluate(() => navigator.language), 'pt-BR');
 
@@ -72,7 +70,7 @@ describe('two automation tools on the endpoint at once', () => {
       await context.route('**/routed', (route) => route.fulfill({ contentType: 'text/html', body: '<p id="r">desviada</p>' }));
       const inContext = await context.newPage();
       await inContext.goto(`${origin}/plain?in-context`);
-      assert.deepEqual(await inContext.evaluate(() => window.__early), { bar: true, init: true });
+      assert.deepEqual(await inContext.evaluate(() => window.__early), { init: true });
       await inContext.goto(`${origin}/routed`);
       assert.equal(await inContext.textContent('#r'), 'desviada');
       await context.close();
@@ -83,7 +81,7 @@ describe('two automation tools on the endpoint at once', () => {
       const page = await pptr.newPage();
       await page.goto(`${origin}/plain?puppeteer`);
       assert.equal(await page.evaluate(() => 6 * 7), 42);
-      assert.deepEqual(await page.evaluate(() => window.__early), { bar: true, init: false });
+      assert.deepEqual(await page.evaluate(() => window.__early), { init: false });
       await page.close();
     };
     await Promise.all([withPlaywright(), withPuppeteer()]);
@@ -124,7 +122,7 @@ describe('two automation tools on the endpoint at once', () => {
     assert.deepEqual(await app.invoke('open_browser_overlay', { url: `${origin}/plain?again` }), { ok: true, value: null });
     playwright = await connectOverlay();
     const page = await overlayPage(playwright, `${origin}/plain?again`);
-    await waitFor(() => hasBar(page), 'the bar');
+    assert.equal(await page.evaluate(() => document.title), 'plain');
   });
 });
 

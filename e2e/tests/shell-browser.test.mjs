@@ -1,14 +1,19 @@
-// The browser overlay "nalvo-browser": Debian's chromium embedded in a Qt window, with its bar in every
-// page, real input and resizing, hiding on close, and a fresh browser after the old one exited.
+// The browser overlay "nalvo-browser": Debian's chromium embedded in a Qt window under the shell's
+// navigation bar, driven with a person's clicks and keys; resizing, hiding on close, and a fresh
+// browser after the old one exited.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { closeWindow, removeHome, startApp, waitFor } from '../lib/app.mjs';
 import {
+  BAR_HEIGHT,
   OVERLAY_TITLE,
+  addressFieldText,
   browserProcesses,
-  clickInWindow,
+  clickAddressField,
+  clickBarButton,
+  clickInPage,
   connectOverlay,
   overlayPage,
   overlayPages,
@@ -19,13 +24,8 @@ import {
   xdotool,
 } from '../lib/overlay.mjs';
 
-// Pages record, in their first script, whether the bar was already there.
-const EARLY_SCRIPT = "<script>window.__barBeforeScripts = !!document.getElementById('__nalvo_chrome')</script>";
 const PAGES = {
-  '/plain': `<!doctype html><html><head><title>plain</title>${EARLY_SCRIPT}</head><body><p>plain page</p></body></html>`,
-  '/framed': (port) =>
-    '<!doctype html><html><head><title>framed</title></head><body>' +
-    `<iframe id="same" src="/plain?inner"></iframe><iframe id="cross" src="http://localhost:${port}/plain?cross"></iframe></body></html>`,
+  '/plain': '<!doctype html><html><head><title>plain</title></head><body><p>plain page</p></body></html>',
   '/typing': '<!doctype html><html><head><title>typing</title></head><body><input id="first" autofocus></body></html>',
   '/form':
     '<!doctype html><html><head><title>form</title></head><body style="margin:0">' +
@@ -60,8 +60,6 @@ after(async () => {
   }
   server?.close();
 });
-
-const hasBar = (page) => page.evaluate(() => !!document.getElementById('__nalvo_chrome'));
 
 // Events up to a later note-changed: anything emitted before it has arrived by then.
 let barrier = 0;
@@ -112,109 +110,23 @@ describe('the browser overlay', () => {
     });
   });
 
-  it('is created on the normalized address, with the bar, as the only page on 9333', async () => {
+  it('is created on the normalized address, under the bar, as the only page on 9333', async () => {
     await openOverlay(`  ${origin.slice('http://'.length)}/plain `);
     await app.waitForOutput(new RegExp(`\\[browser\\] janela criada -> ${origin}/plain\\n`));
     overlay = await connectOverlay();
     const page = await overlayPage(overlay, `${origin}/plain`);
-    await waitFor(() => hasBar(page), 'the bar');
     assert.deepEqual(overlayPages(overlay).map((candidate) => candidate.url()), [`${origin}/plain`]);
     assert.equal(await page.evaluate(() => typeof window.__NALVO_SHELL__), 'undefined');
     assert.equal(await page.evaluate(() => typeof window.qt), 'undefined');
-    const bar = await page.evaluate(() => {
-      const bar = document.getElementById('__nalvo_chrome');
-      const style = getComputedStyle(bar);
-      const input = bar.querySelector('input');
-      return {
-        parentIsRoot: bar.parentNode === document.documentElement,
-        buttons: [...bar.querySelectorAll('button')].map((b) => [b.textContent, b.title, b.offsetWidth, b.offsetHeight]),
-        inputValue: input.value,
-        inputHeight: getComputedStyle(input).height,
-        position: style.position,
-        height: style.height,
-        zIndex: style.zIndex,
-        background: style.backgroundColor,
-        rootMargin: document.documentElement.style.getPropertyValue('margin-top'),
-        rootPriority: document.documentElement.style.getPropertyPriority('margin-top'),
-      };
-    });
-    assert.deepEqual(bar, {
-      parentIsRoot: true,
-      buttons: [
-        ['←', 'Voltar', 30, 28],
-        ['→', 'Avancar', 30, 28],
-        ['↻', 'Recarregar', 30, 28],
-      ],
-      inputValue: `${origin}/plain`,
-      inputHeight: '28px',
-      position: 'fixed',
-      height: '40px',
-      zIndex: '2147483647',
-      background: 'rgb(27, 27, 27)',
-      rootMargin: '40px',
-      rootPriority: 'important',
-    });
     const window = await overlayWindow(app);
     assert.equal(xdotool(app, 'getwindowname', window), OVERLAY_TITLE);
     assert.match(xdotool(app, 'getwindowgeometry', window), /Geometry: 1280x800/);
+    // The bar takes the top of the window, the page the rest.
+    await waitFor(async () => (await page.evaluate(() => innerHeight)) === 800 - BAR_HEIGHT, 'the page below the bar');
+    assert.equal(await addressFieldText(app, window), `${origin}/plain`);
   });
 
-  it("is in place before the page's first script, also in pages and windows an agent opens", async () => {
-    const page = await overlayPage(overlay, `${origin}/plain`);
-    assert.equal(await page.evaluate(() => window.__barBeforeScripts), true, 'the page the shell opened');
-    const opened = await overlay.contexts()[0].newPage();
-    await opened.goto(`${origin}/plain?new-page`);
-    const context = await overlay.newContext();
-    const other = await context.newPage();
-    await other.goto(`${origin}/plain?other-context`);
-    for (const [what, candidate] of [['a new page', opened], ['a window of a new context', other]])
-      assert.equal(await candidate.evaluate(() => window.__barBeforeScripts), true, what);
-    // A popup that a page's script opens starts in its opener's renderer before anyone can attach to
-    // it; it gets the bar as soon as the shell does.
-    const [popup] = await Promise.all([
-      opened.waitForEvent('popup'),
-      opened.evaluate((url) => window.open(url, '_blank', 'popup,width=500,height=400'), `${origin}/plain?popup`),
-    ]);
-    await waitFor(() => hasBar(popup), 'the bar in the popup');
-    await context.close();
-    await popup.close();
-    await opened.close();
-  });
-
-  it('puts the bar back within 700 ms when the page removes it', async () => {
-    const page = await overlayPage(overlay, `${origin}/plain`);
-    // Measured in the page, from the removal to the bar's return; the next tick of the bar's timer brings it.
-    const gap = await page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const removed = performance.now();
-          new MutationObserver((_, observer) => {
-            if (!document.getElementById('__nalvo_chrome')) return;
-            observer.disconnect();
-            resolve(performance.now() - removed);
-          }).observe(document.documentElement, { childList: true });
-          document.getElementById('__nalvo_chrome').remove();
-        }),
-    );
-    assert.ok(gap <= 700 + 100, `back after ${gap} ms`);
-  });
-
-  it('gives frames no bar, of the same site or another', async () => {
-    await openOverlay(`${origin}/framed`);
-    const page = await overlayPage(overlay, `${origin}/framed`);
-    await waitFor(() => hasBar(page), 'the bar of the top page');
-    for (const suffix of ['/plain?inner', '/plain?cross']) {
-      const frame = await waitFor(() => page.frames().find((f) => f.url().endsWith(suffix)), `the frame ${suffix}`);
-      await frame.waitForSelector('p');
-      assert.equal(await frame.evaluate(() => window.__barBeforeScripts), false, suffix);
-    }
-    // Longer than one rebuild period of the bar, so a frame bar would have appeared by now.
-    await page.waitForTimeout(1500);
-    for (const frame of page.frames().filter((f) => f !== page.mainFrame()))
-      assert.equal(await frame.evaluate(() => document.getElementById('__nalvo_chrome')), null, frame.url());
-  });
-
-  it("takes a person's keys at once, then clicks and keys in the page and the address field", async () => {
+  it("takes a person's keys at once, then clicks and keys in the page", async () => {
     await openOverlay(`${origin}/typing`);
     const first = await overlayPage(overlay, `${origin}/typing`);
     await waitFor(() => first.evaluate(() => document.activeElement.id === 'first'), 'the field to take the focus');
@@ -223,46 +135,78 @@ describe('the browser overlay', () => {
 
     await openOverlay(`${origin}/form`);
     const page = await overlayPage(overlay, `${origin}/form`);
-    await waitFor(() => hasBar(page), 'the bar');
     const window = await overlayWindow(app);
-    // The root's 40 px top margin moves the page's content, not the fixed controls measured here.
-    clickInWindow(app, window, ...(await centreOf(page, '#name')));
+    clickInPage(app, window, ...(await centreOf(page, '#name')));
     typeKeys(app, 'ola mundo');
-    clickInWindow(app, window, ...(await centreOf(page, '#send')));
+    clickInPage(app, window, ...(await centreOf(page, '#send')));
     await waitFor(async () => (await page.title()) === 'got:ola mundo', 'the typed text to reach the page');
-
-    clickInWindow(app, window, ...(await centreOf(page, '#__nalvo_chrome input')));
-    typeKeys(app, `   ${origin.slice('http://'.length)}/plain?typed  `, { enter: true });
-    const typed = await overlayPage(overlay, `${origin}/plain?typed`);
-    await waitFor(() => hasBar(typed), 'the bar on the typed address');
-
-    // The bar's buttons, clicked as a person does: back, forward, reload.
-    const button = (title) => centreOf(typed, `#__nalvo_chrome button[title="${title}"]`);
-    const [back, forward, reload] = [await button('Voltar'), await button('Avancar'), await button('Recarregar')];
-    clickInWindow(app, window, ...back);
-    await overlayPage(overlay, `${origin}/form`);
-    clickInWindow(app, window, ...forward);
-    const again = await overlayPage(overlay, `${origin}/plain?typed`);
-    await waitFor(() => hasBar(again), 'the bar after going forward');
-    await again.evaluate(() => (window.__beforeReload = true));
-    clickInWindow(app, window, ...reload);
-    await waitFor(() => again.evaluate(() => window.__beforeReload === undefined && !!document.getElementById('__nalvo_chrome')), 'the reload');
   });
 
-  it('keeps schemes it knows and trims blanks in the address field', async () => {
+  it("loads what a person types in the address field, and steps back, forward and reloads with the bar's buttons", async () => {
+    const form = await overlayPage(overlay, `${origin}/form`);
+    const window = await overlayWindow(app);
+    // The click selects the whole address, so the typed text replaces it; blanks around it are dropped.
+    await clickAddressField(app, window);
+    typeKeys(app, `   ${origin.slice('http://'.length)}/plain?typed  `, { enter: true });
+    const typed = await overlayPage(overlay, `${origin}/plain?typed`);
+    assert.equal(typed, form, 'the same page, navigated');
+
+    // A page the history brings back from the browser's cache fires no load event.
+    clickBarButton(app, window, 'Voltar');
+    await typed.waitForURL(`${origin}/form`, { waitUntil: 'commit' });
+    clickBarButton(app, window, 'Avancar');
+    await typed.waitForURL(`${origin}/plain?typed`, { waitUntil: 'commit' });
+    await typed.waitForFunction(() => document.readyState === 'complete');
+    await typed.evaluate(() => (window.__beforeReload = true));
+    clickBarButton(app, window, 'Recarregar');
+    await waitFor(() => typed.evaluate(() => window.__beforeReload === undefined).catch(() => false), 'the reload');
+    assert.equal(typed.url(), `${origin}/plain?typed`);
+
+    // After Enter the keyboard is the page's again, and a click in the page gives it back too.
+    await clickAddressField(app, window);
+    typeKeys(app, `${origin}/form`, { enter: true });
+    await typed.waitForURL(`${origin}/form`);
+    await clickAddressField(app, window);
+    clickInPage(app, window, ...(await centreOf(typed, '#name')));
+    typeKeys(app, 'depois da barra');
+    clickInPage(app, window, ...(await centreOf(typed, '#send')));
+    await waitFor(async () => (await typed.title()) === 'got:depois da barra', 'keys to reach the page after the field');
+  });
+
+  it('keeps schemes it knows, and loads nothing for a blank or an address that does not parse', async () => {
+    const window = await overlayWindow(app);
+    const page = overlayPages(overlay).find((candidate) => candidate.url().startsWith(origin));
     const cases = [
       [`  ${origin}/plain?kept  `, `${origin}/plain?kept`],
       ['ABOUT:blank', 'about:blank'],
+      [`${origin}/plain?back`, `${origin}/plain?back`],
     ];
     for (const [text, expected] of cases) {
-      const page = overlayPages(overlay).find((candidate) => candidate.url().startsWith(origin));
-      await page.fill('#__nalvo_chrome input', text);
-      await page.press('#__nalvo_chrome input', 'Enter');
-      await overlayPage(overlay, expected);
-      if (expected !== 'about:blank') continue;
-      await openOverlay(`${origin}/plain`);
-      await overlayPage(overlay, `${origin}/plain`);
+      await clickAddressField(app, window);
+      typeKeys(app, text, { enter: true });
+      await page.waitForURL(expected);
     }
+    const navigations = [];
+    page.on('framenavigated', (frame) => navigations.push(frame.url()));
+    for (const text of ['   ', 'exa mple.com']) {
+      await clickAddressField(app, window);
+      xdotool(app, 'key', 'ctrl+a', 'BackSpace');
+      typeKeys(app, text, { enter: true });
+    }
+    // Then one that loads: the ones before it, typed earlier, went nowhere.
+    xdotool(app, 'key', 'ctrl+a', 'BackSpace');
+    typeKeys(app, `${origin}/plain?after-nothing`, { enter: true });
+    await page.waitForURL(`${origin}/plain?after-nothing`);
+    assert.deepEqual(navigations, [`${origin}/plain?after-nothing`]);
+  });
+
+  it("follows the page's address as it changes, in-page navigation included", async () => {
+    const window = await overlayWindow(app);
+    const page = overlayPages(overlay).find((candidate) => candidate.url().startsWith(origin));
+    await page.goto(`${origin}/plain?by-agent`);
+    await waitFor(async () => (await addressFieldText(app, window)) === `${origin}/plain?by-agent`, 'the field after a navigation');
+    await page.evaluate(() => history.pushState(null, '', '/plain?pushed#here'));
+    await waitFor(async () => (await addressFieldText(app, window)) === `${origin}/plain?pushed#here`, 'the field after pushState');
   });
 
   it('resizes the page with its window', async () => {
@@ -271,7 +215,7 @@ describe('the browser overlay', () => {
     xdotool(app, 'windowsize', window, '1000', '640');
     await waitFor(async () => {
       const size = await page.evaluate(() => [innerWidth, innerHeight]);
-      return size[0] === 1000 && size[1] === 640;
+      return size[0] === 1000 && size[1] === 640 - BAR_HEIGHT;
     }, 'the page to follow the window');
     xdotool(app, 'windowsize', window, '1280', '800');
     await waitFor(async () => (await page.evaluate(() => innerWidth)) === 1280, 'the page to grow back');
@@ -325,9 +269,10 @@ describe('the browser overlay', () => {
       await openOverlay(`${origin}/plain?after`);
       assert.equal(app.stdout.match(/\[browser\] janela criada -> /g).length, created + 1, what);
       overlay = await connectOverlay();
-      const page = await overlayPage(overlay, `${origin}/plain?after`);
-      await waitFor(() => hasBar(page), `the bar in the new browser after ${what}`);
-      await overlayWindow(app);
+      await overlayPage(overlay, `${origin}/plain?after`);
+      // The new window's bar drives the new browser.
+      const window = await overlayWindow(app);
+      assert.equal(await addressFieldText(app, window), `${origin}/plain?after`, what);
     }
   });
 

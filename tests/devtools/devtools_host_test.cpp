@@ -157,9 +157,9 @@ TEST_F(DevToolsHostTest, ATakenPortStartsNoBrowser) {
 }
 
 TEST_F(DevToolsHostTest, ASessionEndedByTheFirstFailedReplyHearsNoMore) {
-  ASSERT_TRUE(start("die-at-auto-attach"));
+  ASSERT_TRUE(start("die-at-discovery"));
   std::shared_ptr<LocalClient> client = host_.connect();
-  auto session = std::make_unique<OverlaySession>(*client, "/* bar */");
+  auto session = std::make_unique<OverlaySession>(*client);
   bool failed = false;
   // As the overlay does when its start fails: the session goes at once, with replies still waiting.
   session->start([&](Result<std::string> first_page) {

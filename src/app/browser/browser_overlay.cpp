@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "platform/socket_peer.hpp"
 #include "shell/gui_thread.hpp"
 #include "shell/shell.hpp"
+#include "url/typed_address.hpp"
 
 namespace nalvo::app {
 
@@ -26,12 +26,6 @@ namespace {
 constexpr int start_deadline_ms = 60000;
 constexpr int window_poll_ms = 100;
 constexpr const char* browser_window_class = "nalvo-browser";
-
-std::string navigation_bar_script() {
-  QFile file(":/nalvo/browser_bar.js");
-  file.open(QIODevice::ReadOnly);
-  return file.readAll().toStdString();
-}
 
 // Beside the application's other engine data, and apart from any profile of the user's own chromium.
 std::string user_data_folder() {
@@ -105,7 +99,10 @@ void BrowserOverlay::on_started(Result<std::uint32_t> pid) {
   if (!pid) return abandon_start(pid.error());
   browser_pid_ = *pid;
   client_ = host_->connect();
-  session_ = std::make_unique<devtools::OverlaySession>(*client_, navigation_bar_script());
+  session_ = std::make_unique<devtools::OverlaySession>(*client_);
+  session_->on_address([this](const std::string& address) {
+    if (window_) window_->navigation_bar().show_address(QString::fromStdString(address));
+  });
   session_->start([this, this_start = start_count_](Result<std::string> page) {
     if (still_starting(this_start)) on_first_page(std::move(page));
   });
@@ -145,14 +142,31 @@ void BrowserOverlay::serve(Request& request) {
     log_info("[browser] janela reexibida -> " + request.normalized + "\n");
   } else {
     // Owned by the main window when there is one, so it stays in front of it.
-    window_ = new BrowserWindow(shell_, browser_window_, shell_.window(main_window_label), [this] {
+    window_ = new BrowserWindow(shell_, browser_window_, shell_.window(main_window_label), navigation_actions(), [this] {
       if (session_) session_->activate();
     });
+    window_->navigation_bar().show_address(QString::fromStdString(session_->address()));
     shell_.add_window(browser_window_label, window_);
     window_->bring_forward();
     log_info("[browser] janela criada -> " + request.normalized + "\n");
   }
   request.done({});
+}
+
+// What the bar's buttons and field do to the page the window shows.
+NavigationBar::Actions BrowserOverlay::navigation_actions() {
+  return {[this](int step) {
+            if (session_) session_->step_history(step);
+          },
+          [this] {
+            if (session_) session_->reload();
+          },
+          [this](const QString& typed) {
+            std::optional<std::string> address = url::typed_address(typed.toStdString());
+            if (!address || !session_) return;
+            session_->navigate(*address);
+            if (window_) window_->keyboard_to_page();
+          }};
 }
 
 void BrowserOverlay::hide_window() {

@@ -1,6 +1,6 @@
 // The browser overlay "nalvo-browser": Debian's chromium as a child process driven over its DevTools
-// pipe, which the agents' endpoint shares; its window embedded in a Qt window that is hidden rather
-// than closed, and started again after the browser has exited.
+// pipe, which the agents' endpoint shares; its window embedded under the shell's navigation bar in a
+// Qt window that is hidden rather than closed, and started again after the browser has exited.
 #pragma once
 
 #include <QObject>
@@ -51,6 +51,7 @@ class BrowserOverlay : public QObject {
   void look_for_window();
   void serve_waiting();
   void serve(Request& request);
+  NavigationBar::Actions navigation_actions();
   void hide_window();
   void abandon_start(const std::string& reason);
   void on_browser_exit(const std::string& how);

@@ -98,6 +98,29 @@ void focus_x11_window(std::uint32_t id) {
   }
 }
 
+bool x11_focus_within(std::uint32_t id) {
+  xcb_connection_t* connection = x11_connection();
+  if (!connection) return false;
+  auto focus = owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  // Up from the focused window: a browser keeps the focus on a window of its own inside the one embedded.
+  for (xcb_window_t window = focus ? focus->focus : XCB_WINDOW_NONE; window > XCB_INPUT_FOCUS_POINTER_ROOT;) {
+    if (window == id) return true;
+    auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!tree || tree->parent == tree->root) return false;
+    window = tree->parent;
+  }
+  return false;
+}
+
+bool x11_focus_left(const void* event, std::uint32_t id) {
+  const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+  if ((generic->response_type & 0x7f) != XCB_FOCUS_OUT) return false;
+  const auto* out = static_cast<const xcb_focus_out_event_t*>(event);
+  // Grabs lend the keyboard for a moment; pointer and inferior details leave it where it was.
+  return out->event == id && out->mode == XCB_NOTIFY_MODE_NORMAL && out->detail != XCB_NOTIFY_DETAIL_POINTER &&
+         out->detail != XCB_NOTIFY_DETAIL_INFERIOR;
+}
+
 std::vector<X11Window> list_x11_windows(int depth) {
   xcb_connection_t* connection = x11_connection();
   if (!connection) return {};

@@ -30,6 +30,12 @@ bool running_on_x11();
 // Gives the keyboard to window `id`, which must be viewable. GUI thread.
 void focus_x11_window(std::uint32_t id);
 
+// Whether the keyboard is on window `id` or one inside it. GUI thread.
+bool x11_focus_within(std::uint32_t id);
+
+// Whether the xcb event `event` tells that window `id` lost the keyboard to another window.
+bool x11_focus_left(const void* event, std::uint32_t id);
+
 // The windows of the application's display, from the root down `depth` levels (window managers put
 // client windows inside frames); none without X11. GUI thread.
 std::vector<X11Window> list_x11_windows(int depth = 3);

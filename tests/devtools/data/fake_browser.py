@@ -63,16 +63,12 @@ while True:
         write_all(b'"}}\0')
     elif method == 'Test.exit':
         raise SystemExit(3)
-    elif method == 'Target.setAutoAttach' and mode == 'die-at-auto-attach':
+    elif method == 'Target.setDiscoverTargets' and mode == 'die-at-discovery' and 'sessionId' in command:
         # As the browser does, the page is announced before the command is answered; then it dies
-        # with the shell's commands for that page unanswered.
-        send({'method': 'Target.attachedToTarget', 'sessionId': command['sessionId'],
-              'params': {'sessionId': 'PAGE', 'waitingForDebugger': True,
-                         'targetInfo': {'targetId': 'T1', 'type': 'page', 'url': 'about:blank'}}})
-        seen = 0
-        while seen < 4:
-            read_message()
-            seen += 1
+        # with the shell's command for that page unanswered.
+        send({'method': 'Target.targetCreated', 'sessionId': command['sessionId'],
+              'params': {'targetInfo': {'targetId': 'T1', 'type': 'page', 'url': 'about:blank'}}})
+        read_message()
         raise SystemExit(0)
     else:
         reply(command, {})
