@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <future>
 #include <thread>
 
@@ -490,11 +491,21 @@ class DescriptorFiller {
   std::vector<int> taken_;
 };
 
+// Descriptors the process has open now.
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
 TEST_F(EndpointTest, SaysWhenItIsOutOfDescriptorsAndServesOnceItHasThem) {
   const char* starved = "o aplicativo está sem descritores de arquivo livres";
+  const std::size_t at_rest = open_descriptors();
   // One left: the client's socket takes it, so the accept fails and waits. Two: the accept has
   // one, the look-up that admits the peer none, and that connection is closed.
   for (int left : {1, 2}) {
+    // The endpoint may still be closing its end of the last round's connection: a descriptor it
+    // frees after the filler counted would leave one more than the round means to.
+    for (int tries = 0; tries < 200 && open_descriptors() > at_rest; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     StderrPipe log;
     asio::io_context io;
     tcp::socket client(io);
