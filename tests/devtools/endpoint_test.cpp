@@ -231,7 +231,9 @@ TEST_F(EndpointTest, RefusesHostNamesAndOversizedRequests) {
   for (const Case& each : cases) {
     auto response = request(http::verb::get, "/json/version", each.host);
     EXPECT_EQ(response.result(), each.served ? http::status::ok : http::status::internal_server_error) << each.host;
-    if (!each.served) EXPECT_EQ(response.body(), "Host header is specified and is not an IP address or localhost.");
+    if (!each.served) {
+      EXPECT_EQ(response.body(), "Host header is specified and is not an IP address or localhost.");
+    }
   }
   // Two Host headers are refused even when both are fine.
   for (const char* second : {"evil.example", "127.0.0.1"}) {
