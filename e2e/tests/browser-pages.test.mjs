@@ -47,6 +47,9 @@ const PLAIN_DOCUMENT = { rootChildren: ['HEAD', 'BODY'], rootStyle: null, margin
 
 // The header's button takes the click, the one textbox is found and filled, and nothing was added.
 async function expectPlainPage(page, what) {
+  // The frame loaded first: a click made while it still loads waits for that navigation too.
+  await page.waitForLoadState('load');
+  await page.frameLocator('iframe').locator('p').waitFor();
   await page.click('#menu');
   await page.waitForFunction(() => document.title === 'menu aberto');
   const textbox = page.getByRole('textbox');

@@ -248,14 +248,14 @@ describe('the browser overlay', () => {
     assert.deepEqual(await eventsUntilBarrier(), []);
   });
 
+  // Ends the browser as a crash would (an agent's Browser.close ends only that agent's session).
+  function crashBrowser() {
+    const [browser] = browserProcesses(app.home).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type='));
+    process.kill(browser, 'SIGKILL');
+  }
+
   it('starts a new browser on the next open after the old one exited', async () => {
-    const ends = {
-      'a crash': () => {
-        const [browser] = browserProcesses(app.home).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type='));
-        process.kill(browser, 'SIGKILL');
-      },
-      "an agent's Browser.close": async () => (await overlay.newBrowserCDPSession()).send('Browser.close').catch(() => {}),
-    };
+    const ends = { 'a crash': crashBrowser };
     for (const [what, end] of Object.entries(ends)) {
       await openOverlay(`${origin}/plain?before`);
       await overlayPage(overlay, `${origin}/plain?before`);
@@ -278,7 +278,7 @@ describe('the browser overlay', () => {
 
   it('answers opens and closes that arrive while the browser starts, in their order', async () => {
     const exits = browserExits();
-    await (await overlay.newBrowserCDPSession()).send('Browser.close').catch(() => {});
+    crashBrowser();
     await waitFor(() => browserExits() > exits, 'the browser to end');
     const before = app.stdout.length;
     const answers = await Promise.all([
