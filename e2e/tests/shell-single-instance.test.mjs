@@ -41,7 +41,8 @@ describe('a launch that cannot be the only instance', () => {
     fs.chmodSync(path.join(loose, `nalvo-${uid}`), 0o755);
     const cases = [
       { changes: { XDG_RUNTIME_DIR: deep }, error: `cannot listen on ${deep}/com.orvendel.nalvo.socket: ` },
-      { changes: { XDG_RUNTIME_DIR: open }, error: `${open} is open to other users (mode 0777)` },
+      // A runtime folder open to others gives way to the temporary one, here unusable too.
+      { changes: { XDG_RUNTIME_DIR: open, TMPDIR: loose }, error: `${loose}/nalvo-${uid} is open to other users (mode 0755)` },
       { changes: { XDG_RUNTIME_DIR: null, TMPDIR: loose }, error: `${loose}/nalvo-${uid} is open to other users (mode 0755)` },
     ];
     try {

@@ -131,8 +131,9 @@ describe('terminal output paced by the page', () => {
     for (const [label, tag] of [['longe', 'away'], ['outro', 'other']]) {
       await waitFor(() => written(tag) >= FLOODED, `the program of ${label} to end`, 240000, 250);
     }
-    assert.ok((await received('terminal-pace-away')) >= FLOODED * 22);
-    assert.ok((await received('terminal-pace-other')) >= FLOODED * 22);
+    // Past a bound their output stays in the ring only, to be redrawn when shown; the page still hears of them.
+    assert.ok((await received('terminal-pace-away')) > 0);
+    assert.ok((await received('terminal-pace-other')) > 0);
   });
 
   it('brings the flood to its view once and in order, the view ending as the scrollback does', async () => {
