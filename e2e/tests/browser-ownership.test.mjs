@@ -40,7 +40,8 @@ after(async () => {
 // The overlay is still there for the user and the bystander: its page answers and the browser runs.
 async function overlayStillServes() {
   const page = await overlayPage(bystander, `${origin}/home`);
-  assert.equal(await page.evaluate(() => document.title), 'Início');
+  // An open of the overlay just before may still be loading the page again.
+  await waitFor(async () => (await page.evaluate(() => document.title).catch(() => null)) === 'Início', 'the overlay page to answer');
   assert.ok(browserProcesses(app.home).length > 0);
 }
 

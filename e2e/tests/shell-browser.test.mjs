@@ -194,6 +194,7 @@ describe('the browser overlay', () => {
       typeKeys(app, text, { enter: true });
     }
     // Then one that loads: the ones before it, typed earlier, went nowhere.
+    await clickAddressField(app, window);
     xdotool(app, 'key', 'ctrl+a', 'BackSpace');
     typeKeys(app, `${origin}/plain?after-nothing`, { enter: true });
     await page.waitForURL(`${origin}/plain?after-nothing`);
