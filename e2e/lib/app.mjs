@@ -71,6 +71,8 @@ export function makeHome() {
   return home;
 }
 
+const CI_VARIABLE = /^(CI|CI_.*|CONTINUOUS_INTEGRATION|BUILD_NUMBER|RUN_ID|GITHUB_ACTIONS)$/;
+
 // `changes` sets variables, or removes those given as null.
 function environmentFor(home, changes = {}) {
   const env = {
@@ -82,6 +84,9 @@ function environmentFor(home, changes = {}) {
   };
   for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'USERPROFILE', 'DISPLAY', 'WAYLAND_DISPLAY'])
     delete env[name];
+  // The program runs as on a user's desktop, not in the CI job that runs the tests: agent CLIs that
+  // see CI's variables stop drawing their screens or refuse to run without piped input.
+  for (const name of Object.keys(env)) if (CI_VARIABLE.test(name)) delete env[name];
   for (const [name, value] of Object.entries(changes)) {
     if (value === null) delete env[name];
     else env[name] = value;
@@ -300,5 +305,6 @@ export function closeWindow({ display, authority }, title) {
 }
 
 export function removeHome(home) {
-  fs.rmSync(home, { recursive: true, force: true });
+  // A program the run started may still write its last files into the home as it ends.
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
