@@ -82,6 +82,20 @@ async function waitForAgentReady(agent, what) {
   }
 }
 
+// The user answers the agent's question with Enter once its mark shows, and again if the question
+// is still there a while later: a CLI that has only just drawn its question can miss the key, and an
+// Enter to the empty input box after the answer does nothing.
+async function userAllows(agent, what) {
+  for (let round = 0; round < 3; round++) {
+    await waitForAgentScreen(agent.tool, agent.question, what);
+    await screenOnFailure(agent.tool, waitFor(async () => /attention/.test(await statusOf(agent.tool)), `the attention mark on ${agent.tool}`, AGENT_WAIT));
+    await userTypes(agent.tool, '\r');
+    const answered = await waitFor(async () => !agent.question.test(await screenText(page, agent.tool)), `${agent.tool} to take the answer`, 15000).catch(() => false);
+    if (answered) return;
+  }
+  throw new Error(`${agent.tool} kept asking:\n${await screenText(page, agent.tool)}`);
+}
+
 function statusOf(label) {
   return page.evaluate((label) => {
     const node = [...document.querySelectorAll('.react-flow__node')].find((candidate) => candidate.querySelector('.node-label')?.textContent === label);
@@ -201,7 +215,7 @@ describe('real agents started by the tool cards', () => {
       assert.equal(standIns[agent.tool].conversationWith(held), null, 'nothing reached the model while the question showed');
       assert.match(await screenText(page, agent.tool), agent.question);
 
-      await userTypes(agent.tool, '\r');
+      await userAllows(agent, `${agent.tool}'s permission question`);
       await waitFor(() => fs.existsSync(made), `the command ${agent.tool} was allowed to run`, AGENT_WAIT);
       const request = await conversationWith(agent, held);
       const heldAt = request.turns.findIndex((turn) => turn.role === 'user' && turn.text.includes(held));
@@ -211,20 +225,13 @@ describe('real agents started by the tool cards', () => {
     });
   }
 
-  // Open: gemini leaves this delivery (quotes and "$(") unsubmitted in its input box, and claude
-  // sometimes asks a second time ("Quoted text in this command can't be checked"), answered by nobody here.
-  const replyOpen = {
-    claude: 'claude may ask a second confirmation for the quoted command',
-    gemini: 'gemini leaves this delivery unsubmitted in its input box',
-  };
   for (const agent of AGENTS) {
-    it(`${agent.tool}: a reply to the shell at its prompt is shown there, not run`, { todo: replyOpen[agent.tool] }, async () => {
+    it(`${agent.tool}: a reply to the shell at its prompt is shown there, not run`, async () => {
       await waitForAgentReady(agent, `${agent.tool} done with the case before`);
       const touched = path.join(project, `respondeu-${agent.tool}`);
       const reply = `nalvo reply "$(printf "Feito.\\ntouch ${touched}")"`;
       await senderRuns(`nalvo send ${agent.tool} '${RUN_MARKER} ${reply}'`);
-      await waitForAgentScreen(agent.tool, agent.question, `${agent.tool} asking to run nalvo reply`);
-      await userTypes(agent.tool, '\r');
+      await userAllows(agent, `${agent.tool} asking to run nalvo reply`);
       // Long lines wrap onto the next screen row.
       const screen = await screenOnFailure(
         SENDER,
@@ -239,8 +246,7 @@ describe('real agents started by the tool cards', () => {
     });
   }
 
-  // Open: gemini stays busy after the reply case, so it never comes back ready here.
-  it('re-attach types nothing into the agents: after switching workspace and back their next message is only what was sent', { todo: 'gemini stays busy after the reply case' }, async () => {
+  it('re-attach types nothing into the agents: after switching workspace and back their next message is only what was sent', async () => {
     // A new workspace becomes the open one; then back to the agents' own.
     await page.click('.sidebar-icon-btn[aria-label="Novo workspace"]');
     const field = await page.waitForSelector('.dialog input.dialog-input');
@@ -266,10 +272,8 @@ describe('real agents started by the tool cards', () => {
     }
   });
 
-  // Open: both follow from the reply case above (claude left at its second confirmation, gemini busy).
-  const idleOpen = { claude: 'claude may be left at the reply case\'s second confirmation', gemini: 'gemini stays busy after the reply case' };
   for (const agent of AGENTS) {
-    it(`${agent.tool}: no attention mark on the idle prompt after the user's "não, use o outro arquivo"`, { todo: idleOpen[agent.tool] }, async () => {
+    it(`${agent.tool}: no attention mark on the idle prompt after the user's "não, use o outro arquivo"`, async () => {
       await waitForAgentReady(agent, `${agent.tool} done with the case before`);
       const text = 'não, use o outro arquivo';
       const count = standIns[agent.tool].requests.length;
