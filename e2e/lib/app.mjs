@@ -84,8 +84,8 @@ function environmentFor(home, changes = {}) {
   };
   for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'USERPROFILE', 'DISPLAY', 'WAYLAND_DISPLAY'])
     delete env[name];
-  // The program runs as on a user's desktop, not in the CI job that runs the tests: agent CLIs that
-  // see CI's variables stop drawing their screens or refuse to run without piped input.
+  // The program runs as on a user's desktop, not in the CI job that runs the tests: an agent CLI
+  // that sees CI's variables takes its terminal for a job without a user (gemini wants piped input).
   for (const name of Object.keys(env)) if (CI_VARIABLE.test(name)) delete env[name];
   for (const [name, value] of Object.entries(changes)) {
     if (value === null) delete env[name];
