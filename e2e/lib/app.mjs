@@ -220,15 +220,39 @@ export class App {
   // The pid of the program itself (not of xvfb-run around it): the one whose HOME is this run's.
   programPid() {
     const executable = fs.realpathSync(this.executable);
-    for (const entry of fs.readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry)) continue;
+    return processesWithHome(this.home).find((pid) => {
       try {
-        if (fs.readlinkSync(`/proc/${entry}/exe`) !== executable) continue;
-        if (fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${this.home}`)) return Number(entry);
-      } catch {}
-    }
-    return null;
+        return fs.readlinkSync(`/proc/${pid}/exe`) === executable;
+      } catch {
+        return false;
+      }
+    }) ?? null;
   }
+}
+
+// The processes whose environment has HOME=`home`: a run's program and what its terminals started.
+export function processesWithHome(home) {
+  const pids = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) pids.push(Number(entry));
+    } catch {}
+  }
+  return pids;
+}
+
+// A terminal's program may outlive the run's hang-up for a while, finishing its own writes (claude
+// does): waited for, then killed, so that the home can go.
+export async function endProgramsOf(home, timeout = 30000) {
+  const ended = await waitFor(() => processesWithHome(home).length === 0, `the programs of ${home} to end`, timeout).catch(() => false);
+  if (ended) return;
+  for (const pid of processesWithHome(home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {}
+  }
+  await waitFor(() => processesWithHome(home).length === 0, `the programs of ${home} killed`);
 }
 
 // Starts the program (the build's, or a copy at `executable`) with a fresh HOME (or the given one)

@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
+import { endProgramsOf, makeHome, removeHome, startApp, waitFor } from '../lib/app.mjs';
 import { configureAgentHomes } from '../lib/agent_homes.mjs';
 import { RUN_MARKER, startModelStandIns } from '../lib/model_standins.mjs';
 import { WORKSPACE_ID, canvasPage, openTerminalDialog, prepareWorkspace, readWorkspaceDocument, screenText, typeInto, waitForScreen } from '../lib/terminal.mjs';
@@ -169,6 +169,7 @@ after(async () => {
   if (process.env.NALVO_E2E_STANDIN_LOG && standIns)
     fs.writeFileSync(process.env.NALVO_E2E_STANDIN_LOG, JSON.stringify(Object.fromEntries(Object.entries(standIns).map(([tool, standIn]) => [tool, standIn.requests])), null, 1));
   if (standIns) await Promise.all(Object.values(standIns).map((standIn) => standIn.close()));
+  await endProgramsOf(home);
   removeHome(home);
 });
 
