@@ -38,8 +38,9 @@ class TerminalCredit {
 
   enum class Admission { send, skip, skip_first };
   // Whether the pump sends its next chunk of `units` or keeps it in the ring only: only output the
-  // page does not draw is kept back, once the way holds too much, until it holds half of that. `skip_first` starts such a run,
-  // which the pump tells the page of, so a view it shows later is drawn again from the ring.
+  // page does not draw is kept back, once the way holds too much, until it holds half of that.
+  // `skip_first` starts such a run, which the pump tells the page of, so a view it shows later is
+  // drawn again from the ring.
   Admission admit(std::uint64_t units);
   // The pump sent `units` more. While a page is connected, draws this terminal and owes more than the
   // high mark, waits until it owes less than the low mark, then while the way to the page is full; a

@@ -71,12 +71,6 @@ bool TerminalScreen::bracketed_paste() {
 
 std::optional<std::string> TerminalScreen::question_locked() const { return screen_question(model_.text()); }
 
-std::optional<std::string> TerminalScreen::question() {
-  std::lock_guard model(model_mutex_);
-  catch_up_fully_locked();
-  return question_locked();
-}
-
 AdmissionResult TerminalScreen::admit(std::string_view text, bool shell_at_prompt) {
   std::lock_guard model(model_mutex_);
   catch_up_fully_locked();

@@ -67,8 +67,6 @@ class TerminalScreen {
   void catch_up(std::size_t limit = screen_feed_slice);
   void resize(int rows, int cols);
   bool bracketed_paste();
-  // The line near the cursor that asks the user something now, if any.
-  std::optional<std::string> question();
 
   // Decides one delivery of `text`; a delivery that waits is kept here.
   AdmissionResult admit(std::string_view text, bool shell_at_prompt);
